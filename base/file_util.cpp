@@ -1,0 +1,140 @@
+#include "base/file_util.h"
+
+#include <QCryptographicHash>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextCodec>
+#include <QTextStream>
+
+namespace file_util {
+
+namespace {
+
+const char kProgramFolder[] = "tarnvik-tune-garden";
+const char* const kMusicSuffixes[] = {"aac", "ape", "cda", "flac", "m4a", "mp3", "ogg", "wma", "wav"};
+
+// The file-name part of a path: everything after the last separator.
+QString fileNameOf(const QString& path) {
+  const int slash = path.lastIndexOf(QLatin1Char('/'));
+  return slash < 0 ? path : path.mid(slash + 1);
+}
+
+}  // namespace
+
+QDir EnsureSubDir(const QDir& base, const QString& name) {
+  if (!base.exists(name)) {
+    base.mkpath(name);
+  }
+  return QDir(base.filePath(name));
+}
+
+bool EnsureParentDir(const QString& file_path) {
+  const QDir parent = QFileInfo(file_path).absoluteDir();
+  parent.mkpath(QStringLiteral("."));
+  return parent.exists();
+}
+
+QDir GetCacheDir() {
+  return EnsureSubDir(QDir(QDir::home().filePath(QStringLiteral(".cache"))), QLatin1String(kProgramFolder));
+}
+
+QDir GetUserConfigDir() {
+  return QDir(QDir::home().filePath(QStringLiteral(".config")));
+}
+
+QDir GetConfigDir() {
+  return EnsureSubDir(GetUserConfigDir(), QLatin1String(kProgramFolder));
+}
+
+QString GetFileBaseName(const QString& path) {
+  const QString name = fileNameOf(path);
+  const int dot = name.lastIndexOf(QLatin1Char('.'));
+  return dot <= 0 ? name : name.left(dot);
+}
+
+// The suffix is taken from the file name only: a dot in a folder name ("/m/d.v2/README")
+// does not give the file a suffix.
+QString GetFileSuffix(const QString& path) {
+  const QString name = fileNameOf(path);
+  const int dot = name.lastIndexOf(QLatin1Char('.'));
+  if (dot < 0 || (dot == 0 && name.size() == path.size())) {
+    return QString();
+  }
+  return name.mid(dot + 1).toLower();
+}
+
+bool IsMusicFile(const QString& path) {
+  const QString suffix = GetFileSuffix(path);
+  if (suffix.isEmpty()) {
+    return false;
+  }
+  for (const char* known : kMusicSuffixes) {
+    if (suffix == QLatin1String(known)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+QString GetUniqueFilePath(const QString& path) {
+  if (!QFile::exists(path)) {
+    return path;
+  }
+  // Split within the file name, so that a dot in a folder name is never taken as the
+  // start of a suffix.
+  const int slash = path.lastIndexOf(QLatin1Char('/'));
+  const int dot = path.lastIndexOf(QLatin1Char('.'));
+  QString stem = path;
+  QString suffix;
+  if (dot > slash) {
+    stem = path.left(dot);
+    suffix = path.mid(dot);
+  }
+  for (qint64 n = 1;; ++n) {
+    const QString candidate = stem + QStringLiteral("(%1)").arg(n) + suffix;
+    if (!QFile::exists(candidate)) {
+      return candidate;
+    }
+  }
+}
+
+QString GetStringMd5(const QString& text) {
+  return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+qint64 GetFileSize(const QString& path) {
+  return QFileInfo(path).size();
+}
+
+QString ReadTextFileContent(const QString& path) {
+  QFile file(path);
+  if (!file.exists()) {
+    qWarning() << "[file_util].ReadFileContent() file not found: " << path;
+    return QString();
+  }
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    qWarning() << "[file_util].ReadTextFileContent() failed to open" << path;
+    return QString();
+  }
+  QTextStream stream(&file);
+  return stream.readAll();
+}
+
+QString ReadGBKTextFileContent(const QString& path) {
+  QFile file(path);
+  if (!file.exists()) {
+    qWarning() << "[file_util].ReadGBKTextFileContent() file not found:" << path;
+    return QString();
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
+    qWarning() << "[file_util].ReadGBKTextFileContent() failed to open" << path;
+    return QString();
+  }
+  const QByteArray bytes = file.readAll();
+  QTextCodec* codec = QTextCodec::codecForName("GB18030");
+  // Without the codec the bytes are read as the locale's text rather than lost.
+  return codec ? codec->toUnicode(bytes) : QString::fromLocal8Bit(bytes);
+}
+
+}  // namespace file_util

@@ -1,0 +1,55 @@
+#include "service/thread_manager.h"
+
+#include <QDebug>
+#include <QThread>
+
+namespace service {
+
+namespace {
+// How long the destructor waits for a worker thread that is still busy.
+constexpr int kStopTimeoutMs = 5000;
+}
+
+ThreadManager::ThreadManager() {
+  setObjectName(QStringLiteral("thread_manager"));
+  downloadThread = startThread(QThread::NormalPriority);
+  mediaCacheThread = startThread(QThread::LowPriority);
+  backgroundThread = startThread(QThread::LowestPriority);
+  storageThread = startThread(QThread::NormalPriority);
+  libraryThread = startThread(QThread::NormalPriority);
+}
+
+ThreadManager::~ThreadManager() {
+  stopThreads(kStopTimeoutMs);
+  for (QThread** thread : {&downloadThread, &mediaCacheThread, &backgroundThread, &storageThread, &libraryThread}) {
+    if (*thread && (*thread)->isFinished()) {
+      delete *thread;
+    } else if (*thread) {
+      // Deleting a running thread would abort the process; leave it to the OS.
+      qCritical() << "[ThreadManager]::~ThreadManager() worker thread did not stop in time";
+    }
+    *thread = nullptr;
+  }
+}
+
+void ThreadManager::stopThreads(int timeout_ms) {
+  const QThread* const threads[] = {downloadThread, mediaCacheThread, backgroundThread, storageThread, libraryThread};
+  for (const QThread* thread : threads) {
+    if (thread) {
+      const_cast<QThread*>(thread)->quit();
+    }
+  }
+  for (const QThread* thread : threads) {
+    if (thread) {
+      const_cast<QThread*>(thread)->wait(static_cast<unsigned long>(timeout_ms));
+    }
+  }
+}
+
+QThread* ThreadManager::startThread(int priority) {
+  auto* thread = new QThread();
+  thread->start(static_cast<QThread::Priority>(priority));
+  return thread;
+}
+
+}  // namespace service

@@ -1,0 +1,349 @@
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPoint>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "app/application.h"
+#include "app/argument_list.h"
+#include "base/file_util.h"
+#include "base/text_file.h"
+#include "service/command_line.h"
+#include "service/settings_manager.h"
+#include "service/thread_manager.h"
+#include "service/url_manager.h"
+#include "tests/common/test_environment.h"
+
+namespace {
+
+QStringList toStrings(const ArgumentList& list) {
+  QStringList out;
+  for (const QByteArray& s : list.strings()) {
+    out << QString::fromUtf8(s);
+  }
+  return out;
+}
+
+QStringList runBuilder(void (*builder)(ArgumentList&, int, char**), const QStringList& args) {
+  QList<QByteArray> bytes;
+  for (const QString& a : args) {
+    bytes << a.toUtf8();
+  }
+  QVector<char*> argv;
+  for (QByteArray& b : bytes) {
+    argv << b.data();
+  }
+  ArgumentList list;
+  builder(list, argv.size(), argv.data());
+  // argv is null-terminated and matches the strings.
+  for (int i = 0; i < list.argc(); ++i) {
+    if (QByteArray(list.argv()[i]) != list.strings()[i]) {
+      return {QStringLiteral("argv mismatch")};
+    }
+  }
+  if (list.argv()[list.argc()] != nullptr) {
+    return {QStringLiteral("argv not terminated")};
+  }
+  return toStrings(list);
+}
+
+void removeSettingsFile() {
+  QFile::remove(service::SettingsManager::settingsFilePath());
+}
+
+}  // namespace
+
+class FrameTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cefArguments_data();
+  void cefArguments();
+  void qtArguments_data();
+  void qtArguments();
+  void commandLineQuery_data();
+  void commandLineQuery();
+  void localMediaFile();
+  void settingsDefaultsAndOverrides();
+  void settingsGarbledFileGivesDefaults();
+  void settingsAcrossThreads();
+  void fileNames_data();
+  void fileNames();
+  void uniqueFilePath();
+  void textFiles();
+  void threadManagerThreads();
+  void urlTable();
+  void managersCreatedAndDeletedInOrder();
+  void quitLoopAfterOneSecond();
+};
+
+void FrameTest::cefArguments_data() {
+  QTest::addColumn<QStringList>("args");
+  QTest::addColumn<QString>("hardware");
+  QTest::addColumn<QStringList>("expected");
+  const QString p = QStringLiteral("/usr/bin/tg");
+  QTest::newRow("plain, gpu off by default") << QStringList{p, "a.mp3"} << QString() << QStringList{p, "a.mp3", "--disable-gpu=1"};
+  QTest::newRow("debugging port any case dropped")
+      << QStringList{p, "--Remote-Debugging-PORT=9222", "--x--remote-debugging-port", "b"} << QString()
+      << QStringList{p, "b", "--disable-gpu=1"};
+  QTest::newRow("own switches dropped, case-sensitive")
+      << QStringList{p, "--vireola-startup=install", "--VIREOLA-startup=x", "--vireolaX", "--movesrc=/a", "--movedest=/b", "--require=1"}
+      << QString() << QStringList{p, "--VIREOLA-startup=x", "--disable-gpu=1"};
+  QTest::newRow("bare movesrc kept") << QStringList{p, "--movesrc", "/a"} << QString() << QStringList{p, "--movesrc", "/a", "--disable-gpu=1"};
+  QTest::newRow("user gpu switch reaches the engine") << QStringList{p, "--disable-gpu"} << QString() << QStringList{p, "--disable-gpu", "--disable-gpu=1"};
+  QTest::newRow("acceleration on") << QStringList{p} << QStringLiteral("1") << QStringList{p};
+  QTest::newRow("acceleration not a number") << QStringList{p} << QStringLiteral("yes") << QStringList{p, "--disable-gpu=1"};
+  QTest::newRow("acceleration 0") << QStringList{p} << QStringLiteral("0") << QStringList{p, "--disable-gpu=1"};
+}
+
+void FrameTest::cefArguments() {
+  QFETCH(QStringList, args);
+  QFETCH(QString, hardware);
+  QFETCH(QStringList, expected);
+  removeSettingsFile();
+  if (!hardware.isNull()) {
+    service::SettingsManager().setValue(QStringLiteral("setting"), QStringLiteral("hardware-acceleration"), hardware);
+  }
+  QCOMPARE(runBuilder(buildCefArguments, args), expected);
+  removeSettingsFile();
+}
+
+void FrameTest::qtArguments_data() {
+  QTest::addColumn<QStringList>("args");
+  QTest::addColumn<QStringList>("expected");
+  const QString p = QStringLiteral("/usr/bin/tg");
+  QTest::newRow("gpu switches dropped") << QStringList{p, "--disable-gpu", "--disable-gpu-compositing", "x"} << QStringList{p, "x"};
+  QTest::newRow("own switches kept") << QStringList{p, "--vireola-startup=install", "--movesrc=/a"}
+                                     << QStringList{p, "--vireola-startup=install", "--movesrc=/a"};
+  QTest::newRow("gpu prefix is case-sensitive") << QStringList{p, "--DISABLE-GPU"} << QStringList{p, "--DISABLE-GPU"};
+  QTest::newRow("no debugging port through Qt either") << QStringList{p, "--remote-debugging-port=9222"} << QStringList{p};
+}
+
+void FrameTest::qtArguments() {
+  QFETCH(QStringList, args);
+  QFETCH(QStringList, expected);
+  QCOMPARE(runBuilder(buildQtArguments, args), expected);
+}
+
+void FrameTest::commandLineQuery_data() {
+  QTest::addColumn<QStringList>("args");
+  QTest::addColumn<QString>("query");
+  const QString p = QStringLiteral("tg");
+  QTest::newRow("none") << QStringList{p} << QString();
+  QTest::newRow("install") << QStringList{p, "--vireola-startup=install", "--require=1"}
+                           << QStringLiteral("vireola-startup=install&require=1");
+  QTest::newRow("order as given") << QStringList{p, "--require=1", "--vireola-startup=install"}
+                                  << QStringLiteral("require=1&vireola-startup=install");
+  QTest::newRow("moverun") << QStringList{p, "--vireola-startup=moverun", "--movesrc=/a b", "--movedest=/c"}
+                           << QStringLiteral("action=migrate&src=%2Fa%20b&dest=%2Fc&require=1&vireola-startup=moverun");
+  QTest::newRow("moverun without folders") << QStringList{p, "--vireola-startup=moverun"}
+                                           << QStringLiteral("action=migrate&src=&dest=&require=1&vireola-startup=moverun");
+  QTest::newRow("Moverun is general") << QStringList{p, "--vireola-startup=Moverun"} << QStringLiteral("vireola-startup=Moverun");
+  QTest::newRow("twice, last value") << QStringList{p, "--require=1", "--require=2"} << QStringLiteral("require=2&require=2");
+  QTest::newRow("unknown ignored") << QStringList{p, "--bogus", "--webargument=x y"} << QStringLiteral("webargument=x%20y");
+}
+
+void FrameTest::commandLineQuery() {
+  QFETCH(QStringList, args);
+  QFETCH(QString, query);
+  service::CommandLine command_line(args);
+  QCOMPARE(command_line.objectName(), QStringLiteral("command_line"));
+  const QString result = command_line.webArgument();
+  QCOMPARE(result, query);
+  QCOMPARE(result.isNull(), query.isNull());
+}
+
+void FrameTest::localMediaFile() {
+  QCOMPARE(getLocalMediaFile(QStringList{"tg", "notes.txt", "/m/Song.FLAC", "/m/b.mp3"}), QStringLiteral("/m/Song.FLAC"));
+  QCOMPARE(getLocalMediaFile(QStringList{"tg", "--vireola-startup=install", "a.opus"}), QString());
+  QCOMPARE(getLocalMediaFile(QStringList{"tg", "--require", "x.wav"}), QStringLiteral("x.wav"));
+}
+
+void FrameTest::settingsDefaultsAndOverrides() {
+  removeSettingsFile();
+  service::SettingsManager settings;
+  QCOMPARE(settings.objectName(), QStringLiteral("settings_manager"));
+  QCOMPARE(settings.value("setting", "hardware-acceleration").toInt(), 0);
+  QCOMPARE(settings.value("UIMiniPlayer", "window-position").toPoint(), QPoint(200, 200));
+  QCOMPARE(settings.value("UIDesktopLyrics", "window-position").toPoint(), QPoint(300, 300));
+  QCOMPARE(settings.value("Proxy", "default-key").toString(), QStringLiteral("null"));
+  QCOMPARE(settings.value("ServiceStorage", "cache-capacity").toInt(), 1);
+  QVERIFY(!settings.value("ServiceSkinManager", "current-skin").isValid());
+  QVERIFY(!settings.defaultValue("NativeOS", "device-id").isValid());
+
+  settings.setValue("UIMiniPlayer", "window-position", QPoint(5, 7));
+  QCOMPARE(settings.value("UIMiniPlayer", "window-position").toPoint(), QPoint(5, 7));
+  QCOMPARE(settings.defaultValue("UIMiniPlayer", "window-position").toPoint(), QPoint(200, 200));
+  removeSettingsFile();
+  QCOMPARE(settings.value("UIMiniPlayer", "window-position").toPoint(), QPoint(200, 200));
+}
+
+void FrameTest::settingsGarbledFileGivesDefaults() {
+  QFile file(service::SettingsManager::settingsFilePath());
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray("\x00\xff[[[=\n==\n[setting\nhardware", 30));
+  file.close();
+  service::SettingsManager settings;
+  QCOMPARE(settings.value("UIMiniPlayer", "window-position").toPoint(), QPoint(200, 200));
+  QCOMPARE(settings.value("ServiceStorage", "cache-capacity").toInt(), 1);
+  removeSettingsFile();
+}
+
+void FrameTest::settingsAcrossThreads() {
+  removeSettingsFile();
+  service::SettingsManager settings;
+  settings.setValue("NativeOS", "device-id", "abc");
+  const QString seen = QtConcurrent::run([&settings] { return settings.value("NativeOS", "device-id").toString(); }).result();
+  QCOMPARE(seen, QStringLiteral("abc"));
+  // Concurrent default lookups in different groups must not mix their answers.
+  auto worker = [&settings] {
+    for (int i = 0; i < 2000; ++i) {
+      if (settings.defaultValue("UIDesktopLyrics", "window-position").toPoint() != QPoint(300, 300)) return false;
+    }
+    return true;
+  };
+  auto other = QtConcurrent::run(worker);
+  bool ok = true;
+  for (int i = 0; i < 2000; ++i) {
+    ok = ok && settings.defaultValue("UIMiniPlayer", "window-position").toPoint() == QPoint(200, 200);
+  }
+  QVERIFY(ok);
+  QVERIFY(other.result());
+  removeSettingsFile();
+}
+
+void FrameTest::fileNames_data() {
+  QTest::addColumn<QString>("path");
+  QTest::addColumn<QString>("suffix");
+  QTest::addColumn<QString>("base");
+  QTest::addColumn<bool>("music");
+  QTest::newRow("upper-case suffix") << "Song.MP3" << "mp3" << "Song" << true;
+  QTest::newRow("bare dot file") << ".bashrc" << "" << ".bashrc" << false;
+  QTest::newRow("dot file in folder") << "/home/u/.bashrc" << "bashrc" << ".bashrc" << false;
+  QTest::newRow("no dot") << "/x/y/file" << "" << "file" << false;
+  QTest::newRow("dot only in folder") << "/m/d.v2/README" << "" << "README" << false;
+  QTest::newRow("two dots") << "/music/a.b.mp3" << "mp3" << "a.b" << true;
+  QTest::newRow("flac") << "a.FLAC" << "flac" << "a" << true;
+  QTest::newRow("opus") << "a.opus" << "opus" << "a" << false;
+  QTest::newRow("mp4") << "a.mp4" << "mp4" << "a" << false;
+}
+
+void FrameTest::fileNames() {
+  QFETCH(QString, path);
+  QFETCH(QString, suffix);
+  QFETCH(QString, base);
+  QFETCH(bool, music);
+  QCOMPARE(file_util::GetFileSuffix(path), suffix);
+  QCOMPARE(file_util::GetFileBaseName(path), base);
+  QCOMPARE(file_util::IsMusicFile(path), music);
+}
+
+void FrameTest::uniqueFilePath() {
+  const QDir dir = file_util::EnsureSubDir(QDir::home(), "unique");
+  auto touch = [&dir](const QString& name) {
+    QFile f(dir.filePath(name));
+    return f.open(QIODevice::WriteOnly);
+  };
+  QCOMPARE(file_util::GetUniqueFilePath(dir.filePath("free.jpg")), dir.filePath("free.jpg"));
+  QVERIFY(touch("cover.jpg"));
+  QVERIFY(touch("cover(1).jpg"));
+  QCOMPARE(file_util::GetUniqueFilePath(dir.filePath("cover.jpg")), dir.filePath("cover(2).jpg"));
+  QVERIFY(touch("README"));
+  QCOMPARE(file_util::GetUniqueFilePath(dir.filePath("README")), dir.filePath("README(1)"));
+  // A dot in a folder name is not a suffix.
+  const QDir dotted = file_util::EnsureSubDir(dir, "d.v2");
+  QVERIFY(QFile(dotted.filePath("README")).open(QIODevice::WriteOnly));
+  QCOMPARE(file_util::GetUniqueFilePath(dotted.filePath("README")), dotted.filePath("README(1)"));
+  QCOMPARE(file_util::GetStringMd5(QString()), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
+}
+
+void FrameTest::textFiles() {
+  const QString path = QDir::home().filePath("t.txt");
+  QVERIFY(base::WriteTestFile(path, QStringLiteral("héllo\n")));
+  QString content = "x";
+  QVERIFY(base::ReadTextFile(path, &content));
+  QCOMPARE(content, QStringLiteral("héllo\n"));
+  QCOMPARE(file_util::ReadTextFileContent(path), QStringLiteral("héllo\n"));
+  content = "untouched";
+  QVERIFY(!base::ReadTextFile(QDir::home().filePath("missing.txt"), &content));
+  QCOMPARE(content, QStringLiteral("untouched"));
+  QVERIFY(!base::WriteTestFile(QDir::home().filePath("no/such/dir/t.txt"), "x"));
+  QVERIFY(file_util::ReadTextFileContent(QDir::home().filePath("missing.txt")).isEmpty());
+
+  // GB18030 bytes of two Chinese characters.
+  const QString gbk_path = QDir::home().filePath("g.cue");
+  QFile gbk(gbk_path);
+  QVERIFY(gbk.open(QIODevice::WriteOnly));
+  gbk.write("\xc4\xe3\xba\xc3");
+  gbk.close();
+  QCOMPARE(file_util::ReadGBKTextFileContent(gbk_path), QString::fromUtf8("你好"));
+  QCOMPARE(base::GetWebappResourcePath(QUrl("vireola://vireola/pub/a%20b.html")), QStringLiteral(":/webapp/pub/a b.html"));
+  QVERIFY(file_util::GetCacheDir().exists());
+  QVERIFY(file_util::GetCacheDir().absolutePath().endsWith("/.cache/tarnvik-tune-garden"));
+  QVERIFY(file_util::GetConfigDir().absolutePath().endsWith("/.config/tarnvik-tune-garden"));
+}
+
+void FrameTest::threadManagerThreads() {
+  service::ThreadManager threads;
+  QCOMPARE(threads.objectName(), QStringLiteral("thread_manager"));
+  const QThread* all[] = {threads.downloadThread, threads.mediaCacheThread, threads.backgroundThread,
+                          threads.storageThread, threads.libraryThread};
+  const QThread::Priority priorities[] = {QThread::NormalPriority, QThread::LowPriority, QThread::LowestPriority,
+                                          QThread::NormalPriority, QThread::NormalPriority};
+  for (int i = 0; i < 5; ++i) {
+    QVERIFY(all[i]->isRunning());
+    QCOMPARE(all[i]->priority(), priorities[i]);
+  }
+}
+
+void FrameTest::urlTable() {
+  service::UrlManager urls;
+  QCOMPARE(urls.getUrl("statis"), QString());
+  urls.initUrls({{"statis", "http://a/s"}, {"feedback", "http://a/f"}, {"port", 8080}});
+  QCOMPARE(urls.getUrl("port"), QStringLiteral("8080"));
+  urls.initUrls({{"statis", "http://b/s"}});
+  QCOMPARE(urls.getUrl("statis"), QStringLiteral("http://b/s"));
+  QCOMPARE(urls.getUrl("feedback"), QStringLiteral("http://a/f"));
+}
+
+void FrameTest::managersCreatedAndDeletedInOrder() {
+  QVERIFY(g_app);
+  QVERIFY(!g_app->signalManager);
+  g_app->initManagers();
+  const QList<QPair<QObject*, QString>> created = {
+      {reinterpret_cast<QObject*>(g_app->signalManager), "signal_manager"},
+      {reinterpret_cast<QObject*>(g_app->threadManager), "thread_manager"},
+      {reinterpret_cast<QObject*>(g_app->settingsManager), "settings_manager"},
+      {reinterpret_cast<QObject*>(g_app->commandLine), "command_line"},
+      {reinterpret_cast<QObject*>(g_app->urlManager), "url_manager"},
+      {reinterpret_cast<QObject*>(g_app->proxyManager), "proxy_manager"},
+  };
+  for (const auto& entry : created) {
+    QVERIFY2(entry.first, qPrintable(entry.second));
+    QCOMPARE(entry.first->objectName(), entry.second);
+    QVERIFY(!entry.first->parent());
+  }
+  QThread* worker = g_app->threadManager->backgroundThread;
+  g_app->deleteManagers();
+  QVERIFY(!g_app->signalManager);
+  QVERIFY(!g_app->threadManager);
+  QVERIFY(!g_app->settingsManager);
+  QVERIFY(!g_app->commandLine);
+  QVERIFY(!g_app->urlManager);
+  QVERIFY(!g_app->proxyManager);
+  Q_UNUSED(worker);
+}
+
+void FrameTest::quitLoopAfterOneSecond() {
+  QElapsedTimer timer;
+  timer.start();
+  g_app->quitCefMessageLoop();
+  g_app->exec();
+  QVERIFY(timer.elapsed() >= 1000);
+}
+
+TG_TEST_MAIN_APP(FrameTest)
+#include "test_frame.moc"
