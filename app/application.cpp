@@ -7,7 +7,11 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include "service/album_cover_cache.h"
 #include "service/command_line.h"
+#include "service/lrc_manager.h"
+#include "service/media_player.h"
+#include "service/media_player_cache.h"
 #include "service/proxy_manager.h"
 #include "service/settings_manager.h"
 #include "service/signal_manager.h"
@@ -76,7 +80,11 @@ void Application::initManagers() {
   threadManager = new service::ThreadManager();
   settingsManager = new service::SettingsManager();
   commandLine = new service::CommandLine();
+  albumCoverCache = new service::AlbumCoverCache();
+  mediaPlayerCache = new service::MediaPlayerCache();
+  mediaPlayer = new service::MediaPlayer();
   urlManager = new service::UrlManager();
+  lrcManager = new service::LrcManager();
   proxyManager = new service::ProxyManager();
 }
 
@@ -84,10 +92,14 @@ void Application::initManagers() {
 // the services before the threads they run on, the log manager last of all.
 void Application::deleteManagers() {
   deleteManager(commandLine);
+  deleteManager(lrcManager);
+  deleteManager(mediaPlayer);
   deleteManager(proxyManager);
   deleteManager(signalManager);
   deleteManager(urlManager);
   deleteManager(settingsManager);
+  deleteManager(albumCoverCache);
+  deleteManager(mediaPlayerCache);
   deleteManager(threadManager);
 }
 
