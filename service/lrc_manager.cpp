@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/application.h"
 #include "service/media_player.h"
@@ -11,6 +12,9 @@
 namespace service {
 
 namespace {
+
+// Far beyond any song, well inside qint64.
+constexpr double kMaxTimeMs = 1e15;
 
 const QRegularExpression& tagPattern() {
   static const QRegularExpression pattern(QStringLiteral("\\[([^\\]]*)\\]"));
@@ -225,7 +229,13 @@ void LrcManager::parseLrc() {
       if (!line_ok) {
         return;
       }
-      times.append(static_cast<qint64>(static_cast<double>(seconds) * 1000.0 + minutes * 60000));
+      const double time = static_cast<double>(seconds) * 1000.0 + minutes * 60000.0;
+      // A time no clock can reach is as unreadable as garbage.
+      if (!(std::fabs(time) < kMaxTimeMs)) {
+        line_ok = false;
+        return;
+      }
+      times.append(static_cast<qint64>(time));
     });
     if (position >= line.size() || !line_ok || times.isEmpty()) {
       continue;
