@@ -17,6 +17,7 @@
 #include "service/signal_manager.h"
 #include "service/thread_manager.h"
 #include "service/url_manager.h"
+#include "ui/window_manager.h"
 
 Application* g_app = nullptr;
 
@@ -86,6 +87,7 @@ void Application::initManagers() {
   urlManager = new service::UrlManager();
   lrcManager = new service::LrcManager();
   proxyManager = new service::ProxyManager();
+  windowManager = new ui::WindowManager(nullptr);
 }
 
 // The deletion order: the window and lyric managers before the media player they show,
@@ -93,6 +95,7 @@ void Application::initManagers() {
 void Application::deleteManagers() {
   deleteManager(commandLine);
   deleteManager(lrcManager);
+  deleteManager(windowManager);
   deleteManager(mediaPlayer);
   deleteManager(proxyManager);
   deleteManager(signalManager);
