@@ -239,7 +239,7 @@ void MediaPlayer::load(const QVariantMap& track_info) {
       return;
     }
     MediaPlayerCache* cache = g_app ? g_app->mediaPlayerCache : nullptr;
-    const QString cached_path = cache ? cache->getCachedSongPath(info.songId, info.bitrate, info.md5) : QString();
+    const QString cached_path = cache ? cache->getCachedSongPath(info.songId, info.bitrate, info.md5, info.format) : QString();
     stopWithFade();
     if (!cached_path.isEmpty()) {
       pending_media_ = QMediaContent(QUrl::fromLocalFile(cached_path));

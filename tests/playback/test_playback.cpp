@@ -424,25 +424,30 @@ void PlaybackTest::poolWriteFailure() {
 
 void PlaybackTest::songCacheLookup_data() {
   QTest::addColumn<QStringList>("files");
+  QTest::addColumn<QString>("format");
   QTest::addColumn<QString>("found");
-  QTest::newRow("mp3") << QStringList{"11-320-aa.mp3"} << "11-320-aa.mp3";
-  QTest::newRow("flac") << QStringList{"11-999-aa.flac"} << "11-999-aa.flac";
-  QTest::newRow("partial download") << QStringList{"11-320-aa.mp3.tmp", "11-320-aa.flac.tmp"} << QString();
-  QTest::newRow("other bit rate") << QStringList{"11-128-aa.mp3"} << QString();
-  QTest::newRow("longer song id") << QStringList{"111-320-aa.mp3", "1-11-320-aa.mp3"} << QString();
-  QTest::newRow("none") << QStringList{} << QString();
+  QTest::newRow("mp3") << QStringList{"11-320-aa.mp3"} << QString() << "11-320-aa.mp3";
+  QTest::newRow("flac") << QStringList{"11-320-aa.flac", "11-320-aa.mp3"} << "flac" << "11-320-aa.flac";
+  QTest::newRow("mp3 copy of a flac track") << QStringList{"11-320-aa.mp3"} << "flac" << "11-320-aa.mp3";
+  QTest::newRow("flac copy of an mp3 track") << QStringList{"11-320-aa.flac"} << "mp3" << QString();
+  QTest::newRow("partial download") << QStringList{"11-320-aa.mp3.tmp", "11-320-aa.flac.tmp"} << "flac" << QString();
+  QTest::newRow("other bit rate") << QStringList{"11-128-aa.mp3"} << QString() << QString();
+  QTest::newRow("longer song id") << QStringList{"111-320-aa.mp3", "1-11-320-aa.mp3"} << QString() << QString();
+  QTest::newRow("format leading elsewhere") << QStringList{"11-320-aa.mp3"} << "/../x" << "11-320-aa.mp3";
+  QTest::newRow("none") << QStringList{} << "mp3" << QString();
 }
 
 void PlaybackTest::songCacheLookup() {
   QFETCH(QStringList, files);
+  QFETCH(QString, format);
   QFETCH(QString, found);
   g_app->mediaPlayerCache->clearCachedSongs();
   const QDir dir(cacheDir());
   for (const QString& name : files) {
     QVERIFY(writeFile(dir.filePath(name), "x"));
   }
-  const QString bitrate = found.isEmpty() ? QStringLiteral("320") : found.section('-', 1, 1);
-  const QString path = g_app->mediaPlayerCache->getCachedSongPath(QStringLiteral("11"), bitrate, QStringLiteral("aa"));
+  const QString path = g_app->mediaPlayerCache->getCachedSongPath(QStringLiteral("11"), QStringLiteral("320"),
+                                                                   QStringLiteral("aa"), format);
   QCOMPARE(path, found.isEmpty() ? QString() : dir.absoluteFilePath(found));
   for (const QString& name : files) {
     QFile::remove(dir.filePath(name));
