@@ -14,11 +14,13 @@
 
 #include "app/application.h"
 #include "base/file_util.h"
+#include "native/audio_player.h"
 #include "service/album_cover_cache.h"
 #include "service/lrc_manager.h"
 #include "service/media_player.h"
 #include "service/media_player_cache.h"
 #include "service/settings_manager.h"
+#include "service/signal_manager.h"
 #include "service/simple_download_manager.h"
 #include "service/storage_manager.h"
 #include "service/thread_manager.h"
@@ -127,9 +129,14 @@ class PlaybackTest : public QObject {
   void localPlaybackWithFades();
   void requestsQueuedDuringFade_data();
   void requestsQueuedDuringFade();
+  void volumeChosenDuringFadeKept();
   void onlineTrackStreamsThenPlaysCachedCopy();
   void streamErrorsReported();
   void frozenStreamReportsStall();
+
+  // The page's audio player object.
+  void pageAudioPlayer();
+  void pageAudioPlayerLoadResults();
 
   // Lyrics.
   void lrcParse_data();
@@ -168,6 +175,7 @@ void PlaybackTest::initTestCase() {
   QVERIFY(writeFile(root_.filePath(QStringLiteral("blob.bin")), blob_));
   QVERIFY(server_.start(root_.path()));
 
+  g_app->signalManager = new service::SignalManager;
   g_app->threadManager = new service::ThreadManager;
   g_app->settingsManager = new service::SettingsManager;
   g_app->storageManager = new service::StorageManager;
@@ -736,6 +744,21 @@ void PlaybackTest::requestsQueuedDuringFade() {
   waitForFadesToSettle();
 }
 
+void PlaybackTest::volumeChosenDuringFadeKept() {
+  service::MediaPlayer* player = g_app->mediaPlayer;
+  QSignalSpy switched(player, &service::MediaPlayer::volumeChangedWithAnimation);
+  player->load(localTrack(flac_));
+  QTRY_COMPARE_WITH_TIMEOUT(switched.count(), 2, kFadeTimeoutMs);
+  QSignalSpy changes(player, &service::MediaPlayer::volumeChangedWithAnimation);
+  player->playWithFade();
+  player->setVolumeWithAnimation(40);
+  QTRY_COMPARE_WITH_TIMEOUT(intsOf(changes), (QList<int>{40, 40}), kFadeTimeoutMs);
+  QCOMPARE(player->volume(), 40);
+  QCOMPARE(player->state(), QMediaPlayer::PlayingState);
+  player->setVolume(100);
+  waitForFadesToSettle();
+}
+
 void PlaybackTest::onlineTrackStreamsThenPlaysCachedCopy() {
   service::MediaPlayer* player = g_app->mediaPlayer;
   service::MediaPlayerCache* cache = g_app->mediaPlayerCache;
@@ -799,6 +822,100 @@ void PlaybackTest::frozenStreamReportsStall() {
   // A pause ends the reports.
   player->pauseWithFade();
   QTRY_COMPARE_WITH_TIMEOUT(player->state(), QMediaPlayer::PausedState, kFadeTimeoutMs);
+  waitForFadesToSettle();
+}
+
+// ---------------------------------------------------------------------------------
+// The page's audio player object
+
+void PlaybackTest::pageAudioPlayer() {
+  service::MediaPlayer* player = g_app->mediaPlayer;
+  QObject owner;
+  auto* page = new native::AudioPlayer(&owner);
+  QCOMPARE(page->objectName(), QStringLiteral("audioplayer"));
+  QSignalSpy loads(page, &native::AudioPlayer::onLoad);
+  QSignalSpy states(page, &native::AudioPlayer::onPlayState);
+  QSignalSpy seeks(page, &native::AudioPlayer::onSeek);
+  QSignalSpy progress(page, &native::AudioPlayer::onPlayProgress);
+  QSignalSpy volumes(page, &native::AudioPlayer::onVolume);
+  QSignalSpy ends(page, &native::AudioPlayer::onEnd);
+  QSignalSpy tray(g_app->signalManager, &service::SignalManager::onUpdateSystemTrayContextMenu);
+
+  page->load(QStringLiteral("track-1"), localTrack(mp3_));
+  page->play(QStringLiteral("track-1"), QStringLiteral("resume-1"));
+  QCOMPARE(tray.count(), 1);
+  QTRY_VERIFY_WITH_TIMEOUT(!loads.isEmpty(), 30000);
+  QCOMPARE(loads.first().at(0).toString(), QStringLiteral("track-1"));
+  const QVariantMap loaded = loads.first().at(1).toMap();
+  QCOMPARE(loaded.value("code").toInt(), 0);
+  QCOMPARE(loaded.value("errorCode").toInt(), 1);
+  QCOMPARE(loaded.value("activeCode").toInt(), 1);
+  QCOMPARE(loaded.value("errorString").toString(), QString());
+  QVERIFY2(loaded.value("duration").toDouble() > 5.5, qPrintable(loaded.value("duration").toString()));
+  QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty(), 30000);
+  QCOMPARE(states.first(), (QList<QVariant>{"track-1", "resume-1", 1}));
+  QTRY_COMPARE_WITH_TIMEOUT(page->duration(), player->duration() / 1000.0, 30000);
+  QVERIFY(page->duration() > 5.5 && page->duration() < 6.5);
+
+  // A seek is answered by the next position report, before its progress event.
+  QTRY_VERIFY_WITH_TIMEOUT(player->isSeekable(), 30000);
+  progress.clear();
+  page->seek(QStringLiteral("track-1"), QStringLiteral("seek-1"), 2.4567);
+  QTRY_COMPARE_WITH_TIMEOUT(seeks.count(), 1, 30000);
+  QCOMPARE(seeks.first().mid(0, 3), (QList<QVariant>{"track-1", "seek-1", 0}));
+  QVERIFY(seeks.first().at(3).toDouble() >= 2.4);
+  QVERIFY(!progress.isEmpty());
+  QTRY_VERIFY_WITH_TIMEOUT(progress.count() >= 2, 30000);
+  QCOMPARE(seeks.count(), 1);
+  QVERIFY(page->getCurrentTime() >= 2.4);
+
+  // Volume in fractions; the event carries no play id. (Two events for each of the
+  // switch and the play fade come first.)
+  QTRY_VERIFY_WITH_TIMEOUT(volumes.count() >= 4, kFadeTimeoutMs);
+  volumes.clear();
+  page->setVolume(QStringLiteral("ignored"), QStringLiteral("volume-1"), 0.555);
+  QTRY_COMPARE_WITH_TIMEOUT(volumes.count(), 1, kFadeTimeoutMs);
+  QCOMPARE(volumes.first(), (QList<QVariant>{QString(), "volume-1", 0, 0.55}));
+  QCOMPARE(page->getVolume(), 0.55);
+  page->mute(true);
+  QVERIFY(page->isMuted());
+  QCOMPARE(volumes.count(), 2);
+  page->mute(false);
+
+  page->pause(QStringLiteral("track-1"), QStringLiteral("pause-1"));
+  QTRY_VERIFY_WITH_TIMEOUT(states.contains({"track-1", "pause-1", 2}), kFadeTimeoutMs);
+  const int before_stop = states.count();
+  const int tray_before_stop = tray.count();
+  page->stop(QStringLiteral("track-1"));
+  QTRY_COMPARE_WITH_TIMEOUT(player->state(), QMediaPlayer::StoppedState, kFadeTimeoutMs);
+  QCOMPARE(states.count(), before_stop);
+  QVERIFY(tray.count() > tray_before_stop);
+
+  // Played to the end.
+  page->play(QStringLiteral("track-1"), QStringLiteral("resume-2"));
+  page->seek(QStringLiteral("track-1"), QStringLiteral("seek-2"), 5.0);
+  QTRY_COMPARE_WITH_TIMEOUT(ends.count(), 1, 30000);
+  QCOMPARE(ends.first(), (QList<QVariant>{"track-1", QVariantMap{{"code", 0}}}));
+  page->setVolume(QString(), QString(), 1.0);
+  QTRY_COMPARE_WITH_TIMEOUT(player->volume(), 100, kFadeTimeoutMs);
+  waitForFadesToSettle();
+}
+
+void PlaybackTest::pageAudioPlayerLoadResults() {
+  QObject owner;
+  auto* page = new native::AudioPlayer(&owner);
+  QSignalSpy loads(page, &native::AudioPlayer::onLoad);
+  QTest::ignoreMessage(QtWarningMsg, "[MediaPlayer]::load() invalid track_info!");
+  page->load(QStringLiteral("track-2"), {{"type", 4}, {"songId", "1"}});
+  QCOMPARE(loads.count(), 1);
+  QCOMPARE(loads.first(), (QList<QVariant>{"track-2", QVariantMap{{"code", 10003}}}));
+
+  // A file that is no audio at all.
+  const QString garbage = root_.filePath(QStringLiteral("garbage.mp3"));
+  QVERIFY(writeFile(garbage, QByteArray(4096, 'g')));
+  page->load(QStringLiteral("track-3"), localTrack(garbage));
+  page->play(QStringLiteral("track-3"), QStringLiteral("resume-3"));
+  QTRY_VERIFY_WITH_TIMEOUT(loads.contains({"track-3", QVariantMap{{"code", 2}}}), 30000);
   waitForFadesToSettle();
 }
 
