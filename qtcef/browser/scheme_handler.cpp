@@ -46,12 +46,12 @@ bool isContainedPath(const QString& encoded, const QString& decoded) {
 }
 
 void warnUnhandled(QWebEngineUrlRequestJob* job, const QUrl& url) {
-  qWarning() << "[ShemeHandlerFactory] unhandled request:" << url;
+  qWarning() << "[ShemeHandlerFactory] unhandled request:" << FileUploadSchemeHandler::loggableUrl(url);
   job->fail(QWebEngineUrlRequestJob::UrlNotFound);
 }
 
 void refuse(QWebEngineUrlRequestJob* job, const QUrl& url) {
-  qWarning() << "[SchemeHandlerFactory] refused path outside its folder:" << url;
+  qWarning() << "[SchemeHandlerFactory] refused path outside its folder:" << FileUploadSchemeHandler::loggableUrl(url);
   job->fail(QWebEngineUrlRequestJob::RequestDenied);
 }
 
@@ -80,7 +80,8 @@ void SchemeHandler::setStorage(SchemeStorage* storage) {
 void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
   const QString host = url.host(QUrl::FullyDecoded);
-  qDebug() << "[SchemeHandlerFactory]::Create(), url:" << url;
+  // An upload's address carries the user's cookie, which stays out of the log.
+  qDebug() << "[SchemeHandlerFactory]::Create(), url:" << FileUploadSchemeHandler::loggableUrl(url);
 
   if (url.scheme() != QLatin1String(kSchemeName)) {
     warnUnhandled(job, url);
