@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QtConcurrent/QtConcurrentRun>
@@ -72,6 +73,17 @@ SchemeHandler::SchemeHandler(QObject* parent)
     : QWebEngineUrlSchemeHandler(parent), network_(new QNetworkAccessManager(this)) {}
 
 SchemeHandler::~SchemeHandler() = default;
+
+SchemeHandler* SchemeHandler::installOn(QWebEngineProfile* profile) {
+  const QByteArray scheme(kSchemeName);
+  if (auto* installed = qobject_cast<SchemeHandler*>(
+          const_cast<QWebEngineUrlSchemeHandler*>(profile->urlSchemeHandler(scheme)))) {
+    return installed;
+  }
+  auto* handler = new SchemeHandler(profile);
+  profile->installUrlSchemeHandler(scheme, handler);
+  return handler;
+}
 
 void SchemeHandler::setStorage(SchemeStorage* storage) {
   storage_ = storage;

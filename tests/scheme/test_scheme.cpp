@@ -236,9 +236,9 @@ class SchemeTest : public QObject {
     QVERIFY(scaled_dir_.isValid());
     storage_ = std::make_unique<FileStorage>(scaled_dir_.path());
     profile_ = new QWebEngineProfile(this);
-    handler_ = new qtcef::SchemeHandler(profile_);
+    handler_ = qtcef::SchemeHandler::installOn(profile_);
+    QCOMPARE(qtcef::SchemeHandler::installOn(profile_), handler_);
     handler_->setStorage(storage_.get());
-    profile_->installUrlSchemeHandler("vireola", handler_);
     page_ = new ReportingPage(profile_, profile_);
     QSignalSpy loaded(page_, &QWebEnginePage::loadFinished);
     page_->load(QUrl(QString::fromLatin1(kPage)));
