@@ -662,6 +662,16 @@ class SchemeTest : public QObject {
     QCOMPARE(len, 25u);
     char token[25];
     QCOMPARE(SerialDoc("", token, &len), 12);
+    // A buffer shorter than the size asked for is answered with the size, not overrun.
+    char small[26] = "untouched";
+    len = 10;
+    QCOMPARE(SerialDoc("12345", small, &len), 2);
+    QCOMPARE(len, 25u);
+    QCOMPARE(QByteArray(small), QByteArray("untouched"));
+    len = 10;
+    QCOMPARE(SerialData("ab", 2, "cde", 3, small, &len), 2);
+    QCOMPARE(len, 128u);
+    QCOMPARE(QByteArray(small), QByteArray("untouched"));
 
     char url_token[25];
     QCOMPARE(SerialUrl("http://127.0.0.1/a.mp3", nullptr, &len), 2);
