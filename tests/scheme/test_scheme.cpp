@@ -11,6 +11,8 @@
 #include <QMutex>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -469,6 +471,33 @@ class SchemeTest : public QObject {
                    "Content-Type:image/png\r\n\r\n") +
         content + QByteArray("\r\n--0xKhTmLbOuNdArY-0EACC579-4631-4F5D-AC62-21DF87C1674B--\r\n");
     QCOMPARE(request.value(QStringLiteral("body")).toByteArray(), expected);
+  }
+
+  // The page's request waits for the endpoint's answer without holding up the GUI thread,
+  // and gets the endpoint's body and type.
+  void uploadWaitsForTheEndpoint() {
+    QTcpServer endpoint;
+    QVERIFY(endpoint.listen(QHostAddress::LocalHost, 0));
+    const QString path = writeFile(QStringLiteral("slow-upload.png"), QByteArray(4096, 'p'));
+    const int id = startFetch(QStringLiteral("vireola://upload?url=%1&cookie=c&path=%2")
+                                  .arg(pct(QStringLiteral("http://127.0.0.1:%1/up").arg(endpoint.serverPort())), pct(path)));
+    QTRY_VERIFY_WITH_TIMEOUT(endpoint.hasPendingConnections(), 60000);
+    QTcpSocket* socket = endpoint.nextPendingConnection();
+    QByteArray request;
+    QTRY_VERIFY_WITH_TIMEOUT((request += socket->readAll()).contains(QByteArray(4096, 'p') + "\r\n--"), 60000);
+
+    const QVariantMap page = fetch(QStringLiteral("vireola://vireola/scheme-test/app.js"));
+    QVERIFY(page.value(QStringLiteral("ok")).toBool());
+    QVERIFY(!page_->results.contains(id));
+
+    const QByteArray answer("{\"picInfo\":{\"id\":7}}");
+    socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                  QByteArray::number(answer.size()) + "\r\nConnection: close\r\n\r\n" + answer);
+    socket->flush();
+    const QVariantMap result = waitForResult(id);
+    QVERIFY2(result.value(QStringLiteral("ok")).toBool(), qPrintable(result.value(QStringLiteral("error")).toString()));
+    QCOMPARE(result.value(QStringLiteral("type")).toString(), QStringLiteral("application/json"));
+    QCOMPARE(body(result), answer);
   }
 
   void uploadBodyEdges_data() {
