@@ -95,6 +95,17 @@ void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   // An upload's address carries the user's cookie, which stays out of the log.
   qDebug() << "[SchemeHandlerFactory]::Create(), url:" << FileUploadSchemeHandler::loggableUrl(url);
 
+  // The scheme serves the program's own pages (and navigations the program starts). A
+  // remote page must not read local files, upload them with the user's cookie or have
+  // tokens made with the program's keys.
+  const QUrl initiator = job->initiator();
+  if (!initiator.isEmpty() && initiator.scheme() != QLatin1String(kSchemeName)) {
+    qWarning() << "[SchemeHandlerFactory] refused request of" << initiator << "for"
+               << FileUploadSchemeHandler::loggableUrl(url);
+    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    return;
+  }
+
   if (url.scheme() != QLatin1String(kSchemeName)) {
     warnUnhandled(job, url);
   } else if (host == QLatin1String("vireola")) {

@@ -157,7 +157,7 @@ class SchemeTest : public QObject {
   int next_id_ = 0;
 
   // Starts a request in the page and returns its id; the result arrives later.
-  int startFetch(const QString& url) {
+  int startFetch(const QString& url, ReportingPage* page = nullptr) {
     const int id = ++next_id_;
     const QString script = QStringLiteral(
                                "(function(id, url) {"
@@ -181,15 +181,16 @@ class SchemeTest : public QObject {
                                .arg(QString::fromUtf8(QJsonDocument(QJsonArray{url}).toJson(QJsonDocument::Compact))
                                         .mid(1)
                                         .chopped(1));
-    page_->runJavaScript(script);
+    (page ? page : page_)->runJavaScript(script);
     return id;
   }
 
-  QVariantMap waitForResult(int id) {
-    QSignalSpy spy(page_, &ReportingPage::resultReady);
-    while (!page_->results.contains(id) && spy.wait(60000)) {
+  QVariantMap waitForResult(int id, ReportingPage* page = nullptr) {
+    page = page ? page : page_;
+    QSignalSpy spy(page, &ReportingPage::resultReady);
+    while (!page->results.contains(id) && spy.wait(60000)) {
     }
-    return page_->results.value(id);
+    return page->results.value(id);
   }
 
   QVariantMap fetch(const QString& url) { return waitForResult(startFetch(url)); }
@@ -544,6 +545,32 @@ class SchemeTest : public QObject {
                  .toBool(),
              false);
     QVERIFY(server.requests().isEmpty());
+  }
+
+  // Only the program's own pages reach the scheme: a remote page can neither make an
+  // upload, nor ask for a token, nor read the program's files.
+  void remotePagesAreKeptOut() {
+    const QString picture = writeFile(QStringLiteral("remote/pic.png"), "x");
+    tests::HttpTestServer server;
+    QVERIFY(server.start(QDir::home().filePath(QStringLiteral("remote"))));
+    ReportingPage remote(profile_);
+    QSignalSpy loaded(&remote, &QWebEnginePage::loadFinished);
+    remote.setHtml(QStringLiteral("<!DOCTYPE html><p>remote</p>"), server.url(QStringLiteral("/page.html")));
+    QVERIFY(loaded.wait(60000));
+    QVERIFY(loaded.first().first().toBool());
+
+    const QStringList urls = {
+        QStringLiteral("vireola://native/encryptId?args=%1").arg(pct(QStringLiteral("[\"1\"]"))),
+        QStringLiteral("vireola://upload?url=%1&cookie=c&path=%2")
+            .arg(pct(server.url(QStringLiteral("/steal")).toString()), pct(picture)),
+        QStringLiteral("vireola://vireola/scheme-test/app.js"),
+    };
+    for (const QString& url : urls) {
+      QCOMPARE(waitForResult(startFetch(url, &remote), &remote).value(QStringLiteral("ok")).toBool(), false);
+    }
+    for (const QVariantMap& request : server.requests()) {
+      QVERIFY(request.value(QStringLiteral("method")).toString() != QLatin1String("POST"));
+    }
   }
 
   void synchronousHelpers_data() {
