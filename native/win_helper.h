@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <QWidget>
+
+namespace native {
+
+// The page's "winhelper" object: the page's handle on its own web window (which has no
+// title bar, so the page moves, sizes, shows and hides it from here), on the clipboard,
+// and the moment the page reports itself loaded. The window's own operations (raise,
+// drag, full screen, pin on top, ...) are the web window's; they are reached through
+// Qt's meta-object so that this object serves any web window class that offers them.
+class WinHelper : public QObject {
+  Q_OBJECT
+
+ public:
+  WinHelper(QObject* parent, QWidget* window);
+
+  QWidget* window() const { return window_; }
+  bool isPageLoaded() const { return page_loaded_; }
+
+ public slots:
+  void bringWindowToTop();
+  void destroyWindow();
+  void dragWindow();
+  void enterFullscreen();
+  void exitFullscreen();
+  QString getClipBoardData();
+  QVariantMap getWindowInfo(const QString& info);
+  double getWindowOpacity();
+  QVariantMap getWindowPosition();
+  void initMainWindow();
+  void loadingFinished();
+  void setClipBoardData(const QString& content);
+  void setFilesToClipboard(const QString& action, const QStringList& files);
+  void setNativeWindowShow();
+  void setWindowIconFromLocalFile(const QString& url);
+  void setWindowOpacity(double opacity);
+  void setWindowPosition(const QVariantMap& position);
+  void setWindowSizeLimit(const QVariantMap& min_size, const QVariantMap& max_size);
+  void setWindowTitle(const QString& title);
+  void showWindow(const QString& state);
+  void sizeWindow(const QString& position);
+
+ signals:
+  void onAeroStyleChanged();
+  void onclose();
+  void onfocus();
+  void ongotopreference();
+  void onHotkey(QString action_name, bool is_global);
+  void onlosefocus();
+  void onmenuclick(QString menu_id);
+  void onmenuhide();
+  void onRegisterHotkeyResult(QString action_name, bool is_global, int error_code);
+  void onSizeStatus(QString state, int width, int height);
+  void onsizeWindowDone(QVariantMap gemoetry);
+  void onUnregisterHotkeyResult(QString action_name, bool is_global, int error_code);
+
+ private slots:
+  void handleOnSizeWindowDone();
+  void handleWindowStateSizeChanged();
+  void sendWindowState();
+
+ private:
+  void connectSignals();
+  // Connects a signal of the window to a signal or slot of this object when the window
+  // has that signal.
+  void connectWindow(const char* window_signal, const char* member);
+  // Runs one of the window's own operations; warns when the window has none of that name.
+  bool callWindow(const char* operation, QGenericArgument argument = QGenericArgument());
+  bool isMainWindow() const;
+  void updateTrayMenu();
+
+  QPointer<QWidget> window_;
+  bool page_loaded_ = false;
+};
+
+}  // namespace native
