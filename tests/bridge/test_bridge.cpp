@@ -7,7 +7,13 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -96,6 +102,17 @@ QStringList methodRowNames() {
   return names;
 }
 
+// For each row of the method table, whether its native side is built.
+QStringList builtRowNames() {
+  QStringList rows;
+#define TG_BRIDGE_METHOD(prefix, Class, method, ...) rows << QStringLiteral("built");
+#define TG_BRIDGE_PENDING(prefix, method) rows << QStringLiteral("pending");
+#include "channel/bridge_methods.def"
+#undef TG_BRIDGE_METHOD
+#undef TG_BRIDGE_PENDING
+  return rows;
+}
+
 QObject* eventSender(channel::Channel* channel, const QString& event) {
   if (!event.contains(QLatin1Char('.'))) {
     return channel;
@@ -104,6 +121,62 @@ QObject* eventSender(channel::Channel* channel, const QString& event) {
 }
 
 }  // namespace
+
+// Stands in for the browser side between a real page and the dispatcher: the page's
+// window functions reach methodCall through a web channel, and the answers and events
+// run in the page as the scripts "onCallReturn(id, payload);" and
+// "onSignalEmit("name", payload);".
+class PageHarness : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit PageHarness(QWebEngineView* view) : view_(view), channel_(view) {
+    web_channel_.registerObject(QStringLiteral("transport"), this);
+    view_->page()->setWebChannel(&web_channel_);
+    channel::EventForwarder::connectAll(&channel_, [this](const qtcef::ProcessMessage& m) { send(m); });
+  }
+
+  channel::Channel& bridge() { return channel_; }
+
+  void load() {
+    // The page side's list of window functions, before the page's own scripts.
+    QWebEngineScript names;
+    names.setSourceCode(channel::MethodTable::pageFunctionsScript());
+    names.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    names.setWorldId(QWebEngineScript::MainWorld);
+    view_->page()->scripts().insert(names);
+    view_->load(QUrl(QStringLiteral("qrc:/bridge-test/page.html")));
+  }
+
+  void run(const QString& script) { view_->page()->runJavaScript(script); }
+
+ public slots:
+  void methodCall(const QString& name, const QString& json, int id) {
+    const auto answer =
+        channel::MethodDispatcher::dispatch({QStringLiteral("MethodCall"), {name, json, id}}, channel_);
+    if (answer) {
+      send(*answer);
+    }
+  }
+
+  void pageSaw(const QString& kind, const QString& key, const QString& values) { emit seen(kind, key, values); }
+
+ signals:
+  void seen(QString kind, QString key, QString values);
+
+ private:
+  void send(const qtcef::ProcessMessage& m) {
+    if (m.name == QLatin1String("CallReturn")) {
+      run(QStringLiteral("onCallReturn(%1, %2);").arg(m.intArgument(0)).arg(m.stringArgument(1)));
+    } else {
+      run(QStringLiteral("onSignalEmit(\"%1\", %2);").arg(m.stringArgument(0), m.stringArgument(1)));
+    }
+  }
+
+  QWebEngineView* view_;
+  channel::Channel channel_;
+  QWebChannel web_channel_;
+};
 
 class BridgeTest : public QObject {
   Q_OBJECT
@@ -305,38 +378,26 @@ class BridgeTest : public QObject {
     QStringList expected_names;
     for (const ExpectedMethodRow& row : kExpectedMethodRows) expected_names << QString::fromLatin1(row.name);
     QCOMPARE(methodRowNames(), expected_names);
+    const QStringList built = builtRowNames();
     expected_names.removeDuplicates();
     QCOMPARE(channel::MethodTable::pageFunctionNames(), expected_names);
+    QVERIFY(channel::MethodTable::pageFunctionsScript().contains(QStringLiteral("\"os.shellExplor\"")));
 
-    // Each built entry has the parameter and result types of its row: the n-th entry
-    // of a name matches the n-th row of that name.
+    // The built rows, in order, are the dispatcher's entries, each with its row's types.
     const auto& entries = channel::MethodTable::entries();
-    QVERIFY(!entries.empty());
-    int row_index = 0;
-    for (const channel::MethodEntry& entry : entries) {
-      const int skipped_from = row_index;
-      while (row_index < int(std::size(kExpectedMethodRows)) &&
-             entry.page_name != kExpectedMethodRows[row_index].name) {
-        ++row_index;
-      }
-      QVERIFY2(row_index < int(std::size(kExpectedMethodRows)), entry.page_name.constData());
-      Q_UNUSED(skipped_from);
-      const ExpectedMethodRow& row = kExpectedMethodRows[row_index];
+    QCOMPARE(int(entries.size()), int(std::count(built.begin(), built.end(), QStringLiteral("built"))));
+    size_t next_entry = 0;
+    for (int i = 0; i < built.size(); ++i) {
+      if (built[i] != QLatin1String("built")) continue;
+      const ExpectedMethodRow& row = kExpectedMethodRows[i];
+      const channel::MethodEntry& entry = entries.at(next_entry++);
+      QCOMPARE(entry.page_name, QByteArray(row.name));
+      QCOMPARE(QByteArray(row.name).split('.').last(), entry.method_name);
       QStringList types;
       for (const QByteArray& t : entry.parameter_types) types << QString::fromLatin1(t);
-      if (types != splitTypes(row.parameters) || entry.result_type != row.result) {
-        // An overload written later: try the next row of the same name.
-        ++row_index;
-        QVERIFY2(row_index < int(std::size(kExpectedMethodRows)) && entry.page_name == kExpectedMethodRows[row_index].name,
-                 entry.page_name.constData());
-        const ExpectedMethodRow& next = kExpectedMethodRows[row_index];
-        QCOMPARE(types, splitTypes(next.parameters));
-        QCOMPARE(entry.result_type, QByteArray(next.result));
-      }
-      QCOMPARE(QByteArray(entry.page_name.split('.').last()), entry.method_name);
-      ++row_index;
+      QCOMPARE(types, splitTypes(row.parameters));
+      QCOMPARE(entry.result_type, QByteArray(row.result));
     }
-    QVERIFY(channel::MethodTable::pageFunctionsScript().contains(QStringLiteral("\"os.shellExplor\"")));
   }
 
   // ---- argument conversion ----
@@ -654,6 +715,47 @@ class BridgeTest : public QObject {
              QByteArray("copy\nfile:///home/u/a.mp3\nfile:///home/u/b%20c.mp3"));
     QCOMPARE(data->text(), QStringLiteral("/home/u/a.mp3\n/home/u/b c.mp3"));
     QCOMPARE(data->urls(), (QList<QUrl>{QUrl::fromLocalFile("/home/u/a.mp3"), QUrl::fromLocalFile("/home/u/b c.mp3")}));
+  }
+
+  // ---- a real page ----
+  void pageCallsAndEvents() {
+    QWebEngineView view;
+    view.resize(400, 300);
+    PageHarness harness(&view);
+    QSignalSpy seen(&harness, &PageHarness::seen);
+    harness.load();
+    QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 60000);
+    QCOMPARE(seen.takeFirst().at(0).toString(), QStringLiteral("ready"));
+
+    MessageCapture capture;
+    const QString report = QStringLiteral("function() { transport.pageSaw('return', '%1', JSON.stringify([].slice.call(arguments))); }");
+    // Refused calls first: the page runs its calls in order, so when the good calls are
+    // answered any answer to these would have come already.
+    harness.run("callNative('winhelper.setWindowTitle', [5], " + report.arg("bad type") + ");");
+    harness.run("callNative('winhelper.getWindowPosition', [1], " + report.arg("bad count") + ");");
+    harness.run("callNative('winhelper.getWindowInfo', ['status'], " + report.arg("info") + ");");
+    harness.run("callNative('winhelper.setWindowTitle', ['Garden \\u{1F600}'], " + report.arg("title") + ");");
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 30000);
+    QCOMPARE(seen.at(0).at(1).toString(), QStringLiteral("info"));
+    QCOMPARE(QJsonDocument::fromJson(seen.at(0).at(2).toString().toUtf8()).array(),
+             (QJsonArray{QJsonObject{{"visible", false}, {"status", "hidden"}}}));
+    QCOMPARE(seen.at(1).at(1).toString(), QStringLiteral("title"));
+    QCOMPARE(seen.at(1).at(2).toString(), QStringLiteral("[]"));
+    QCOMPARE(view.windowTitle(), QStringLiteral("Garden ") + QString::fromUcs4(U"\U0001F600"));
+    const QStringList warnings = MessageCapture::warnings();
+    QVERIFY(warnings.contains("RUNTIME ERROR:winhelper.setWindowTitleCannot cast arg0 to QString for native::WinHelper::setWindowTitle.\n"));
+    QVERIFY(warnings.contains("RUNTIME ERROR:winhelper.getWindowPositionArguments count mismatch(native::WinHelper::getWindowPosition), expecting 0.\n"));
+    QVERIFY(warnings.contains("TODO: Implement this slot:winhelper.setWindowTitle"));
+    seen.clear();
+
+    // An event emitted natively runs the page's listener with the same text, quotes,
+    // Chinese, emoji and a character Qt does not print included.
+    const QString text = QString::fromUcs4(U"say \"hi\" \\ 你好 \U0001F600 \U000E0001 end");
+    emit harness.bridge().app->onwebmessage(text);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, 30000);
+    QCOMPARE(seen.at(0).at(0).toString(), QStringLiteral("event"));
+    QCOMPARE(seen.at(0).at(1).toString(), QStringLiteral("app.onwebmessage"));
+    QCOMPARE(QJsonDocument::fromJson(seen.at(0).at(2).toString().toUtf8()).array(), QJsonArray{text});
   }
 };
 
