@@ -5,6 +5,7 @@
 #include <QMetaMethod>
 #include <QMimeData>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebChannel>
@@ -532,6 +533,48 @@ class BridgeTest : public QObject {
     QVERIFY(!channel::MethodDispatcher::dispatch(methodCall(QStringLiteral("winhelper.getWindowOpacity"), json), ch));
     QCOMPARE(MessageCapture::warnings().size(), 1);
     QVERIFY(MessageCapture::warnings().at(0).startsWith(QLatin1String("JSON Error: \"")));
+  }
+
+  // Whatever text arrives, a call is answered exactly when it is well-formed JSON whose
+  // arguments fit the method; nothing else happens to the program.
+  void malformedTextIsNeverAnswered() {
+    QWidget window;
+    channel::Channel ch(&window);
+    const QByteArray good = "[\"a \\\"title\\\"\"]";
+    QList<QByteArray> texts;
+    for (int cut = 0; cut < good.size(); ++cut) texts << good.left(cut);
+    const QByteArray alphabet = "[]{}\",:0123456789.-+eEtruefalsn\\u \x01\xff\xc3";
+    QRandomGenerator random(20261214);
+    for (int i = 0; i < 3000; ++i) {
+      QByteArray text = good;
+      const int edits = 1 + random.bounded(4);
+      for (int e = 0; e < edits; ++e) {
+        const int at = random.bounded(text.size() + 1);
+        const char c = alphabet.at(random.bounded(alphabet.size()));
+        switch (random.bounded(3)) {
+          case 0: text.insert(at, c); break;
+          case 1: if (at < text.size()) text.remove(at, 1); break;
+          default: if (at < text.size()) text[at] = c; break;
+        }
+      }
+      texts << text;
+    }
+    MessageCapture capture;
+    int answered = 0;
+    for (const QByteArray& text : texts) {
+      const QString json = QString::fromUtf8(text);
+      const QJsonDocument document = QJsonDocument::fromJson(json.toUtf8());
+      const QJsonArray arguments = document.array();
+      const bool fits = !document.isNull() && arguments.size() == 1 &&
+                        (arguments.at(0).isString() || arguments.at(0).isBool());
+      const auto answer = channel::MethodDispatcher::dispatch(methodCall("winhelper.setWindowTitle", json), ch);
+      QVERIFY2(bool(answer) == fits, text.constData());
+      if (answer) {
+        QCOMPARE(answer->stringArgument(1), QStringLiteral("\"[]\" "));
+        ++answered;
+      }
+    }
+    QVERIFY(answered > 0 && answered < texts.size());
   }
 
   void unknownNamesAreNeverAnswered_data() {
