@@ -1,6 +1,5 @@
 #include "channel/method_table.h"
 
-#include <QJsonDocument>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -107,12 +106,6 @@ const std::vector<MethodEntry>& MethodTable::entries() {
 const QStringList& MethodTable::pageFunctionNames() {
   static const QStringList names = buildNames();
   return names;
-}
-
-QString MethodTable::pageFunctionsScript() {
-  const QByteArray list =
-      QJsonDocument(QJsonArray::fromStringList(pageFunctionNames())).toJson(QJsonDocument::Compact);
-  return QStringLiteral("var tgBridgeFunctionNames = %1;\n").arg(QString::fromUtf8(list));
 }
 
 }  // namespace channel

@@ -39,8 +39,6 @@ class MethodTable {
   // Every page method name, built or not yet, once each in chain order: the window
   // functions the page side binds.
   static const QStringList& pageFunctionNames();
-  // The same list as a script that declares it (for the page-side bridge script).
-  static QString pageFunctionsScript();
 };
 
 }  // namespace channel

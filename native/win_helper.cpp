@@ -12,14 +12,12 @@
 #include "app/application.h"
 #include "service/command_line.h"
 #include "service/signal_manager.h"
+#include "ui/views/web_view.h"
+#include "ui/window_manager.h"
 
 namespace native {
 
 namespace {
-
-// The main-window mark lives on the window (as its property of this name), so it
-// follows the window whatever object asks.
-const char kMainWindowProperty[] = "is_main_window_";
 
 // Delay between a resize and the state report, so the window manager has settled.
 constexpr int kStateReportDelayMs = 50;
@@ -35,43 +33,28 @@ WinHelper::WinHelper(QObject* parent, QWidget* window) : QObject(parent), window
   connectSignals();
 }
 
+ui::WebView* WinHelper::webView() const {
+  return qobject_cast<ui::WebView*>(window_.data());
+}
+
 void WinHelper::connectSignals() {
-  connectWindow(SIGNAL(onClose()), SIGNAL(onclose()));
-  connectWindow(SIGNAL(onFocusIn()), SIGNAL(onfocus()));
-  connectWindow(SIGNAL(onFocusOut()), SIGNAL(onlosefocus()));
-  connectWindow(SIGNAL(onSizeWindowDone()), SLOT(handleOnSizeWindowDone()));
-  connectWindow(SIGNAL(windowStateSizeChanged()), SLOT(handleWindowStateSizeChanged()));
+  if (ui::WebView* window = webView()) {
+    connect(window, &ui::WebView::onClose, this, &WinHelper::onclose);
+    connect(window, &ui::WebView::onFocusIn, this, &WinHelper::onfocus);
+    connect(window, &ui::WebView::onFocusOut, this, &WinHelper::onlosefocus);
+    connect(window, &ui::WebView::onSizeWindowDone, this, &WinHelper::handleOnSizeWindowDone);
+    connect(window, &ui::WebView::windowStateSizeChanged, this, &WinHelper::handleWindowStateSizeChanged);
+  }
   if (g_app && g_app->signalManager) {
     connect(g_app->signalManager, &service::SignalManager::onRequestMainWindowClose, this,
             &WinHelper::onclose);
   }
 }
 
-void WinHelper::connectWindow(const char* window_signal, const char* member) {
-  if (!window_) {
-    return;
+void WinHelper::showState(void (ui::WebView::*show)()) {
+  if (ui::WebView* window = webView()) {
+    (window->*show)();
   }
-  // SIGNAL() prefixes the signature with a code digit.
-  const QByteArray signature = QMetaObject::normalizedSignature(window_signal + 1);
-  if (window_->metaObject()->indexOfSignal(signature.constData()) < 0) {
-    return;
-  }
-  connect(window_, window_signal, this, member);
-}
-
-bool WinHelper::callWindow(const char* operation, QGenericArgument argument) {
-  if (!window_) {
-    return false;
-  }
-  if (!QMetaObject::invokeMethod(window_, operation, Qt::DirectConnection, argument)) {
-    qWarning() << "[WinHelper] the window cannot" << operation;
-    return false;
-  }
-  return true;
-}
-
-bool WinHelper::isMainWindow() const {
-  return window_ && window_->property(kMainWindowProperty).toBool();
 }
 
 void WinHelper::updateTrayMenu() {
@@ -81,23 +64,15 @@ void WinHelper::updateTrayMenu() {
 }
 
 void WinHelper::bringWindowToTop() {
-  callWindow("raiseWindow");
+  if (ui::WebView* window = webView()) {
+    window->raiseWindow();
+  }
 }
 
 void WinHelper::destroyWindow() {
-  callWindow("destroyWindow");
-}
-
-void WinHelper::dragWindow() {
-  callWindow("dragWindow");
-}
-
-void WinHelper::enterFullscreen() {
-  callWindow("enterFullscreen");
-}
-
-void WinHelper::exitFullscreen() {
-  callWindow("exitFullscreen");
+  if (ui::WebView* window = webView()) {
+    window->destroyWindow();
+  }
 }
 
 QString WinHelper::getClipBoardData() {
@@ -137,9 +112,20 @@ QVariantMap WinHelper::getWindowPosition() {
 }
 
 void WinHelper::initMainWindow() {
-  if (window_) {
-    window_->setProperty(kMainWindowProperty, true);
+  if (ui::WebView* window = webView()) {
+    window->is_main_window_ = true;
   }
+}
+
+void WinHelper::launchWindow(const QString& url, const QVariantMap& position, const QVariantMap& options) {
+  Q_UNUSED(position);
+  if (!g_app || !g_app->windowManager) {
+    return;
+  }
+  const bool visible = options.value(QStringLiteral("visible"), false).toBool();
+  const bool resizable = options.value(QStringLiteral("resizable"), false).toBool();
+  const bool spec_window = options.value(QStringLiteral("spec_window"), false).toBool();
+  g_app->windowManager->openWindow(url, visible, resizable, spec_window ? webView() : nullptr);
 }
 
 void WinHelper::loadingFinished() {
@@ -148,7 +134,8 @@ void WinHelper::loadingFinished() {
     return;
   }
   window_->show();
-  if (!isMainWindow()) {
+  ui::WebView* window = webView();
+  if (!window || !window->is_main_window_) {
     return;
   }
   const QString media_file = getLocalMediaFile(QCoreApplication::instance());
@@ -206,7 +193,9 @@ void WinHelper::setWindowPosition(const QVariantMap& position) {
   if (width > 0 && height > 0) {
     window_->resize(width, height);
   }
-  callWindow("setTopMost", Q_ARG(bool, topmost));
+  if (ui::WebView* window = webView()) {
+    window->setTopMost(topmost);
+  }
 }
 
 void WinHelper::setWindowSizeLimit(const QVariantMap& min_size, const QVariantMap& max_size) {
@@ -244,20 +233,16 @@ void WinHelper::showWindow(const QString& state) {
   } else if (state == QLatin1String("hide")) {
     window_->hide();
   } else if (state == QLatin1String("maximize")) {
-    callWindow("showMaximized");
+    showState(&ui::WebView::showMaximized);
   } else if (state == QLatin1String("minimize") || state == QLatin1String("zoom")) {
-    callWindow("showMinimized");
+    showState(&ui::WebView::showMinimized);
   } else if (state == QLatin1String("restore")) {
-    callWindow("showNormal");
+    showState(&ui::WebView::showNormal);
   } else {
     qWarning() << "[WinHelper]::showWindow() unknown state: " << state;
     return;
   }
   updateTrayMenu();
-}
-
-void WinHelper::sizeWindow(const QString& position) {
-  callWindow("sizeWindow", Q_ARG(QString, position));
 }
 
 void WinHelper::handleOnSizeWindowDone() {

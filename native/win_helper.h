@@ -9,13 +9,15 @@
 
 #include <QWidget>
 
+namespace ui {
+class WebView;
+}
+
 namespace native {
 
 // The page's "winhelper" object: the page's handle on its own web window (which has no
 // title bar, so the page moves, sizes, shows and hides it from here), on the clipboard,
-// and the moment the page reports itself loaded. The window's own operations (raise,
-// drag, full screen, pin on top, ...) are the web window's; they are reached through
-// Qt's meta-object so that this object serves any web window class that offers them.
+// further web windows, and the moment the page reports itself loaded.
 class WinHelper : public QObject {
   Q_OBJECT
 
@@ -28,14 +30,12 @@ class WinHelper : public QObject {
  public slots:
   void bringWindowToTop();
   void destroyWindow();
-  void dragWindow();
-  void enterFullscreen();
-  void exitFullscreen();
   QString getClipBoardData();
   QVariantMap getWindowInfo(const QString& info);
   double getWindowOpacity();
   QVariantMap getWindowPosition();
   void initMainWindow();
+  void launchWindow(const QString& url, const QVariantMap& position, const QVariantMap& options);
   void loadingFinished();
   void setClipBoardData(const QString& content);
   void setFilesToClipboard(const QString& action, const QStringList& files);
@@ -46,7 +46,6 @@ class WinHelper : public QObject {
   void setWindowSizeLimit(const QVariantMap& min_size, const QVariantMap& max_size);
   void setWindowTitle(const QString& title);
   void showWindow(const QString& state);
-  void sizeWindow(const QString& position);
 
  signals:
   void onAeroStyleChanged();
@@ -69,12 +68,10 @@ class WinHelper : public QObject {
 
  private:
   void connectSignals();
-  // Connects a signal of the window to a signal or slot of this object when the window
-  // has that signal.
-  void connectWindow(const char* window_signal, const char* member);
-  // Runs one of the window's own operations; warns when the window has none of that name.
-  bool callWindow(const char* operation, QGenericArgument argument = QGenericArgument());
-  bool isMainWindow() const;
+  // The window as a web window; null for any other widget.
+  ui::WebView* webView() const;
+  // Changes the web window's state through its own show operation.
+  void showState(void (ui::WebView::*show)());
   void updateTrayMenu();
 
   QPointer<QWidget> window_;

@@ -8,10 +8,8 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
-#include <QWebChannel>
 #include <QWebEnginePage>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QWidget>
 #include <algorithm>
@@ -25,7 +23,12 @@
 #include "channel/method_dispatcher.h"
 #include "channel/method_table.h"
 #include "channel/quoted_json.h"
+#include "qtcef/browser/scheme_handler.h"
+#include "qtcef/qcef_webview.h"
+#include "qtcef/renderer/method_name_list.h"
 #include "service/signal_manager.h"
+#include "ui/views/web_view.h"
+#include "ui/window_manager.h"
 #include "tests/bridge/bridge_rows.h"
 #include "tests/common/test_environment.h"
 
@@ -114,6 +117,12 @@ QStringList builtRowNames() {
   return rows;
 }
 
+// The page's scheme must be known before the application exists.
+const bool g_scheme_registered = [] {
+  qtcef::RegisterCustomSchemes();
+  return true;
+}();
+
 QObject* eventSender(channel::Channel* channel, const QString& event) {
   if (!event.contains(QLatin1Char('.'))) {
     return channel;
@@ -123,68 +132,14 @@ QObject* eventSender(channel::Channel* channel, const QString& event) {
 
 }  // namespace
 
-// Stands in for the browser side between a real page and the dispatcher: the page's
-// window functions reach methodCall through a web channel, and the answers and events
-// run in the page as the scripts "onCallReturn(id, payload);" and
-// "onSignalEmit("name", payload);".
-class PageHarness : public QObject {
-  Q_OBJECT
-
- public:
-  explicit PageHarness(QWebEngineView* view) : view_(view), channel_(view) {
-    web_channel_.registerObject(QStringLiteral("transport"), this);
-    view_->page()->setWebChannel(&web_channel_);
-    channel::EventForwarder::connectAll(&channel_, [this](const qtcef::ProcessMessage& m) { send(m); });
-  }
-
-  channel::Channel& bridge() { return channel_; }
-
-  void load() {
-    // The page side's list of window functions, before the page's own scripts.
-    QWebEngineScript names;
-    names.setSourceCode(channel::MethodTable::pageFunctionsScript());
-    names.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    names.setWorldId(QWebEngineScript::MainWorld);
-    view_->page()->scripts().insert(names);
-    view_->load(QUrl(QStringLiteral("qrc:/bridge-test/page.html")));
-  }
-
-  void run(const QString& script) { view_->page()->runJavaScript(script); }
-
- public slots:
-  void methodCall(const QString& name, const QString& json, int id) {
-    const auto answer =
-        channel::MethodDispatcher::dispatch({QStringLiteral("MethodCall"), {name, json, id}}, channel_);
-    if (answer) {
-      send(*answer);
-    }
-  }
-
-  void pageSaw(const QString& kind, const QString& key, const QString& values) { emit seen(kind, key, values); }
-
- signals:
-  void seen(QString kind, QString key, QString values);
-
- private:
-  void send(const qtcef::ProcessMessage& m) {
-    if (m.name == QLatin1String("CallReturn")) {
-      run(QStringLiteral("onCallReturn(%1, %2);").arg(m.intArgument(0)).arg(m.stringArgument(1)));
-    } else {
-      run(QStringLiteral("onSignalEmit(\"%1\", %2);").arg(m.stringArgument(0), m.stringArgument(1)));
-    }
-  }
-
-  QWebEngineView* view_;
-  channel::Channel channel_;
-  QWebChannel web_channel_;
-};
-
 class BridgeTest : public QObject {
   Q_OBJECT
 
  private slots:
   void initTestCase() {
+    QVERIFY(g_scheme_registered);
     g_app->signalManager = new service::SignalManager;
+    QWebEngineProfile::defaultProfile()->installUrlSchemeHandler("vireola", new qtcef::SchemeHandler(this));
   }
 
   void cleanupTestCase() { g_app->deleteManagers(); }
@@ -382,7 +337,7 @@ class BridgeTest : public QObject {
     const QStringList built = builtRowNames();
     expected_names.removeDuplicates();
     QCOMPARE(channel::MethodTable::pageFunctionNames(), expected_names);
-    QVERIFY(channel::MethodTable::pageFunctionsScript().contains(QStringLiteral("\"os.shellExplor\"")));
+    QCOMPARE(qtcef::methodNameList(), expected_names);
 
     // The built rows, in order, are the dispatcher's entries, each with its row's types.
     const auto& entries = channel::MethodTable::entries();
@@ -667,10 +622,9 @@ class BridgeTest : public QObject {
 
   // ---- winhelper on a real window ----
   void windowGeometryAndState() {
-    QWidget window;
-    channel::Channel ch(&window);
+    ui::WebView window;
+    channel::Channel& ch = *window.webview()->channel();
     native::WinHelper* wh = ch.winhelper;
-    MessageCapture capture;
     QVERIFY(channel::MethodDispatcher::dispatch(methodCall("winhelper.setWindowTitle", "[\"歌 \\\"1\\\"\"]"), ch));
     QCOMPARE(window.windowTitle(), QStringLiteral("歌 \"1\""));
     QVERIFY(channel::MethodDispatcher::dispatch(methodCall("winhelper.setWindowOpacity", "[0.5]"), ch));
@@ -681,27 +635,27 @@ class BridgeTest : public QObject {
     wh->setWindowSizeLimit({{"x", -1}, {"y", 10}}, {{"x", 900}, {"y", 700}});
     QCOMPARE(window.minimumSize(), QSize(300, 200));
     QCOMPARE(window.maximumSize(), QSize(900, 700));
-    wh->setWindowPosition({{"x", 40}, {"y", 50}, {"width", 640}, {"height", 0}});
+
+    wh->setWindowPosition({{"x", 40}, {"y", 50}, {"width", 640}, {"height", 480}, {"topmost", true}});
     QCOMPARE(window.pos(), QPoint(40, 50));
-    QVERIFY(window.width() != 640 || window.height() != 0);
-    wh->setWindowPosition({{"x", 40}, {"y", 50}, {"width", 640}, {"height", 480}});
     QCOMPARE(window.size(), QSize(640, 480));
-    const QVariantMap position = wh->getWindowPosition();
-    QCOMPARE(position.value("x").toInt(), 40);
-    QCOMPARE(position.value("width").toInt(), 640);
-    QCOMPARE(position.value("height").toInt(), 480);
-    // The window's real stay-on-top state.
-    QCOMPARE(position.value("topmost").toBool(), false);
-    window.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    QCOMPARE(wh->getWindowPosition().value("topmost").toBool(), true);
+    QVERIFY(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(wh->getWindowPosition(), (QVariantMap{{"x", 40}, {"y", 50}, {"width", 640}, {"height", 480}, {"topmost", true}}));
+    // Width without height leaves the size; no "topmost" unpins the window, and the
+    // position then reports its real state.
+    wh->setWindowPosition({{"x", 10}, {"width", 800}, {"height", 0}});
+    QCOMPARE(window.pos(), QPoint(10, -1));
+    QCOMPARE(window.size(), QSize(640, 480));
+    QVERIFY(!window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QCOMPARE(wh->getWindowPosition().value("topmost").toBool(), false);
   }
 
   void showWindowWaitsForThePage() {
-    QWidget window;
-    channel::Channel ch(&window);
-    native::WinHelper* wh = ch.winhelper;
+    ui::WebView window;
+    native::WinHelper* wh = window.webview()->channel()->winhelper;
     QSignalSpy tray(g_app->signalManager, &service::SignalManager::onUpdateSystemTrayContextMenu);
     QSignalSpy play(g_app->signalManager, &service::SignalManager::onPlayLocalMusic);
+    QSignalSpy status(wh, &native::WinHelper::onSizeStatus);
     {
       MessageCapture capture;
       wh->showWindow(QStringLiteral("show"));
@@ -716,30 +670,77 @@ class BridgeTest : public QObject {
     wh->showWindow(QStringLiteral("hide"));
     QVERIFY(!window.isVisible());
     QCOMPARE(tray.count(), 1);
-    QCOMPARE(wh->getWindowInfo("status").value("status").toString(), QStringLiteral("hidden"));
+    QCOMPARE(wh->getWindowInfo("status"), (QVariantMap{{"visible", false}, {"status", "hidden"}}));
     {
       MessageCapture capture;
       wh->showWindow(QStringLiteral("Show"));
       wh->showWindow(QStringLiteral("fullscreen"));
-      QCOMPARE(MessageCapture::warnings().size(), 2);
-      QVERIFY(MessageCapture::warnings().at(0).startsWith("[WinHelper]::showWindow() unknown state:"));
+      QCOMPARE(MessageCapture::warnings(), (QStringList{"[WinHelper]::showWindow() unknown state:  \"Show\"",
+                                                        "[WinHelper]::showWindow() unknown state:  \"fullscreen\""}));
     }
     QCOMPARE(tray.count(), 1);
     QVERIFY(!window.isVisible());
     wh->showWindow(QStringLiteral("show"));
     QTRY_VERIFY(window.isVisible());
     QCOMPARE(wh->getWindowInfo("status"), (QVariantMap{{"visible", true}, {"status", "restore"}}));
+
+    // A maximised window reports its state and size after the resize.
+    status.clear();
+    wh->showWindow(QStringLiteral("maximize"));
+    QTRY_VERIFY_WITH_TIMEOUT(window.isMaximized(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!status.isEmpty() && status.last().at(0).toString() == QLatin1String("maximize") &&
+                                 status.last().at(1).toInt() == window.width() &&
+                                 status.last().at(2).toInt() == window.height() && window.width() > 640,
+                             10000);
+    QCOMPARE(wh->getWindowInfo("status").value("status").toString(), QStringLiteral("maximize"));
+
     wh->showWindow(QStringLiteral("zoom"));
     QTRY_VERIFY_WITH_TIMEOUT(window.isMinimized(), 10000);
     QCOMPARE(wh->getWindowInfo("status").value("status").toString(), QStringLiteral("minimize"));
+    QCOMPARE(tray.count(), 4);
     wh->initMainWindow();
+    QVERIFY(window.is_main_window_);
     wh->loadingFinished();
     QCOMPARE(play.count(), 0);  // no media file on this command line
   }
 
+  void sizeWindowDoneReportsTheEdges() {
+    ui::WebView window;
+    native::WinHelper* wh = window.webview()->channel()->winhelper;
+    window.setGeometry(30, 40, 500, 300);
+    QSignalSpy done(wh, &native::WinHelper::onsizeWindowDone);
+    window.setResizable(false);
+    QCOMPARE(done.count(), 1);
+    const QVariantMap edges = done.at(0).at(0).toMap();
+    QCOMPARE(edges.value("right").toInt() - edges.value("left").toInt(), window.width());
+    QCOMPARE(edges.value("bottom").toInt() - edges.value("top").toInt(), window.height());
+    QCOMPARE(edges.value("left").toInt(), window.x());
+  }
+
+  void launchWindowOpensAWebWindow() {
+    ui::WebView window;
+    channel::Channel& ch = *window.webview()->channel();
+    g_app->windowManager = new ui::WindowManager;
+    QVERIFY(channel::MethodDispatcher::dispatch(
+        methodCall("winhelper.launchWindow", "[\"vireola://vireola/bridge-test/page.html\",null,{\"resizable\":false}]"), ch));
+    QCOMPARE(g_app->windowManager->windows().size(), 1);
+    ui::WebView* launched = g_app->windowManager->windows().at(0);
+    QVERIFY(launched != &window);
+    QVERIFY(launched->webview()->channel() != &ch);
+    // Hidden until its own page reports itself loaded.
+    QTRY_VERIFY_WITH_TIMEOUT(launched->isVisible(), 60000);
+    QStringList errors;
+    QVERIFY(!channel::MethodDispatcher::dispatch(methodCall("winhelper.launchWindow", "[\"x\",\"position\",{}]"), ch, &errors));
+    QCOMPARE(errors, QStringList{"Cannot cast arg1 to QVariantMap for native::WinHelper::launchWindow."});
+    QCOMPARE(g_app->windowManager->windows().size(), 1);
+    delete g_app->windowManager;
+    g_app->windowManager = nullptr;
+    delete launched;
+  }
+
   void clipboard() {
-    QWidget window;
-    channel::Channel ch(&window);
+    ui::WebView window;
+    channel::Channel& ch = *window.webview()->channel();
     native::WinHelper* wh = ch.winhelper;
     QClipboard* clipboard = QApplication::clipboard();
     QVERIFY(channel::MethodDispatcher::dispatch(methodCall("winhelper.setClipBoardData", "[\"hello 你好\"]"), ch));
@@ -760,45 +761,55 @@ class BridgeTest : public QObject {
     QCOMPARE(data->urls(), (QList<QUrl>{QUrl::fromLocalFile("/home/u/a.mp3"), QUrl::fromLocalFile("/home/u/b c.mp3")}));
   }
 
-  // ---- a real page ----
+  // ---- a real page in a web window ----
   void pageCallsAndEvents() {
-    QWebEngineView view;
-    view.resize(400, 300);
-    PageHarness harness(&view);
-    QSignalSpy seen(&harness, &PageHarness::seen);
-    harness.load();
-    QTRY_VERIFY_WITH_TIMEOUT(!seen.isEmpty(), 60000);
-    QCOMPARE(seen.takeFirst().at(0).toString(), QStringLiteral("ready"));
+    ui::WebView window;
+    QCefWebview* webview = window.webview();
+    QCOMPARE(webview->channel()->winhelper->window(), &window);
+    window.resize(400, 300);
+    window.load(QUrl(QStringLiteral("vireola://vireola/bridge-test/page.html")));
+    QVERIFY(webview->browser());
+    // The page reports what it saw in its title: a JSON list of [tag, arguments].
+    auto pageLog = [webview] { return QJsonDocument::fromJson(webview->browser()->title().toUtf8()).array(); };
+    QTRY_VERIFY_WITH_TIMEOUT(pageLog().size() == 1, 60000);
+    QCOMPARE(pageLog().at(0), QJsonValue(QJsonArray{"loaded", QJsonArray()}));
+    QVERIFY(window.isVisible());  // the page's loadingFinished shows its window
 
     MessageCapture capture;
-    const QString report = QStringLiteral("function() { transport.pageSaw('return', '%1', JSON.stringify([].slice.call(arguments))); }");
-    // Refused calls first: the page runs its calls in order, so when the good calls are
-    // answered any answer to these would have come already.
-    harness.run("callNative('winhelper.setWindowTitle', [5], " + report.arg("bad type") + ");");
-    harness.run("callNative('winhelper.getWindowPosition', [1], " + report.arg("bad count") + ");");
-    harness.run("callNative('winhelper.getWindowInfo', ['status'], " + report.arg("info") + ");");
-    harness.run("callNative('winhelper.setWindowTitle', ['Garden \\u{1F600}'], " + report.arg("title") + ");");
-    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 2, 30000);
-    QCOMPARE(seen.at(0).at(1).toString(), QStringLiteral("info"));
-    QCOMPARE(QJsonDocument::fromJson(seen.at(0).at(2).toString().toUtf8()).array(),
-             (QJsonArray{QJsonObject{{"visible", false}, {"status", "hidden"}}}));
-    QCOMPARE(seen.at(1).at(1).toString(), QStringLiteral("title"));
-    QCOMPARE(seen.at(1).at(2).toString(), QStringLiteral("[]"));
-    QCOMPARE(view.windowTitle(), QStringLiteral("Garden ") + QString::fromUcs4(U"\U0001F600"));
+    // Refused calls first: calls run in order, so by the time the good ones are answered
+    // an answer to these would have come.
+    webview->browser()->page()->runJavaScript(QStringLiteral(
+        "callAndReport('bad type', 'winhelper.setWindowTitle', [5]);"
+        "callAndReport('bad count', 'winhelper.getWindowPosition', [1]);"
+        "callAndReport('info', 'winhelper.getWindowInfo', ['status']);"
+        "callAndReport('title', 'winhelper.setWindowTitle', ['Garden \\u{1F600}']);"));
+    QTRY_COMPARE_WITH_TIMEOUT(pageLog().size(), 3, 30000);
+    QCOMPARE(pageLog().at(1),
+             QJsonValue(QJsonArray{"info", QJsonArray{QJsonObject{{"visible", true}, {"status", "restore"}}}}));
+    QCOMPARE(pageLog().at(2), QJsonValue(QJsonArray{"title", QJsonArray()}));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Garden ") + QString::fromUcs4(U"\U0001F600"));
     const QStringList warnings = MessageCapture::warnings();
     QVERIFY(warnings.contains("RUNTIME ERROR:winhelper.setWindowTitleCannot cast arg0 to QString for native::WinHelper::setWindowTitle.\n"));
     QVERIFY(warnings.contains("RUNTIME ERROR:winhelper.getWindowPositionArguments count mismatch(native::WinHelper::getWindowPosition), expecting 0.\n"));
     QVERIFY(warnings.contains("TODO: Implement this slot:winhelper.setWindowTitle"));
-    seen.clear();
 
-    // An event emitted natively runs the page's listener with the same text, quotes,
-    // Chinese, emoji and a character Qt does not print included.
+    // An event emitted natively runs the page's listener with the same text: quotes,
+    // backslashes, Chinese, emoji and a character Qt does not print included.
     const QString text = QString::fromUcs4(U"say \"hi\" \\ 你好 \U0001F600 \U000E0001 end");
-    emit harness.bridge().app->onwebmessage(text);
-    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), 1, 30000);
-    QCOMPARE(seen.at(0).at(0).toString(), QStringLiteral("event"));
-    QCOMPARE(seen.at(0).at(1).toString(), QStringLiteral("app.onwebmessage"));
-    QCOMPARE(QJsonDocument::fromJson(seen.at(0).at(2).toString().toUtf8()).array(), QJsonArray{text});
+    emit webview->channel()->app->onwebmessage(text);
+    QTRY_COMPARE_WITH_TIMEOUT(pageLog().size(), 4, 30000);
+    QCOMPARE(pageLog().at(3), QJsonValue(QJsonArray{"event", QJsonArray{text}}));
+  }
+
+  // The widget's channel goes with it, and with it every forwarder.
+  void channelLivesWithItsWidget() {
+    auto* window = new ui::WebView;
+    QPointer<channel::Channel> ch = window->webview()->channel();
+    QPointer<QObject> winhelper = ch->winhelper;
+    QVERIFY(ch && winhelper);
+    delete window;
+    QVERIFY(ch.isNull());
+    QVERIFY(winhelper.isNull());
   }
 };
 
