@@ -25,7 +25,6 @@ class WinHelper : public QObject {
   WinHelper(QObject* parent, QWidget* window);
 
   QWidget* window() const { return window_; }
-  bool isPageLoaded() const { return page_loaded_; }
 
  public slots:
   void bringWindowToTop();

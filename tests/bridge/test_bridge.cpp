@@ -298,12 +298,17 @@ class BridgeTest : public QObject {
     QTest::newRow("mouse wheel") << 4 << "player.ondesktopmousewheel" << QJsonArray{1, 2, 3, 4};
     QTest::newRow("delete fm") << 5 << "player.onrecyle" << QJsonArray();
     QTest::newRow("main window close") << 6 << "winhelper.onclose" << QJsonArray();
+    QTest::newRow("colour chosen") << 7 << "app.onchooseColorResult" << QJsonArray{"el", 1, 2, 3};
+    QTest::newRow("folder chosen") << 8 << "app.onselectsystemfile" << QJsonArray{true, "k", "/p"};
+    QTest::newRow("files chosen") << 9 << "app.onSelectFileLimitCount" << QJsonArray{"k", 1, QJsonArray{"/a"}};
+    QTest::newRow("file to save") << 10 << "app.onSaveFileDialog" << QJsonArray{"k", 0, "/s"};
   }
 
   void hubSignalsBecomeEvents() {
     QFETCH(int, which);
     QFETCH(QString, event);
     QFETCH(QJsonArray, payload);
+    g_app->windowManager = new ui::WindowManager;
     QWidget first_window;
     QWidget second_window;
     channel::Channel first(&first_window);
@@ -321,7 +326,13 @@ class BridgeTest : public QObject {
       case 4: emit hub->onLrcRequestMouseScroll(1, 2, 3, 4); break;
       case 5: emit hub->onRequestDeleteFm(); break;
       case 6: emit hub->onRequestMainWindowClose(); break;
+      case 7: emit g_app->windowManager->onChooseColor("el", 1, 2, 3); break;
+      case 8: emit g_app->windowManager->onSelectFolder(true, "k", "/p"); break;
+      case 9: emit g_app->windowManager->onSelectFiles("k", 1, {"/a"}); break;
+      case 10: emit g_app->windowManager->onSaveFile("k", 0, "/s"); break;
     }
+    delete g_app->windowManager;
+    g_app->windowManager = nullptr;
     QCOMPARE(sent.size(), 2);
     for (const qtcef::ProcessMessage& m : sent) {
       QCOMPARE(m.stringArgument(0), event);
