@@ -4,6 +4,7 @@
 // sequential calls and the ratio of the bridge to the echo.
 #include <QApplication>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -14,9 +15,13 @@
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
+#include "channel/channel.h"
+#include "channel/method_dispatcher.h"
 #include "qtcef/browser/scheme_handler.h"
 #include "qtcef/qcef_webview.h"
 #include "ui/views/web_view.h"
@@ -77,6 +82,30 @@ bool readFigures(const QString& title, double* p50, double* p99) {
   return true;
 }
 
+// The native share of a call: the dispatcher alone, from "MethodCall" to "CallReturn".
+void measureDispatcher() {
+  QWidget window;
+  channel::Channel bridge(&window);
+  const qtcef::ProcessMessage call{QStringLiteral("MethodCall"),
+                                   {QStringLiteral("winhelper.getWindowOpacity"), QStringLiteral("[]"), 1}};
+  std::vector<qint64> times;
+  times.reserve(kCalls);
+  QElapsedTimer timer;
+  for (int i = 0; i < kWarmUp + kCalls; ++i) {
+    timer.start();
+    const auto answer = channel::MethodDispatcher::dispatch(call, bridge);
+    const qint64 elapsed = timer.nsecsElapsed();
+    if (!answer) {
+      std::fprintf(stderr, "the call was not answered\n");
+      std::exit(1);
+    }
+    if (i >= kWarmUp) times.push_back(elapsed);
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("dispatcher alone:               p50 %.3f ms, p99 %.3f ms\n", times[times.size() / 2] / 1e6,
+              times[times.size() * 99 / 100] / 1e6);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,6 +147,7 @@ int main(int argc, char** argv) {
           std::printf("bridge round trip over %d calls: p50 %.3f ms, p99 %.3f ms\n", kCalls, bridge_p50, bridge_p99);
           std::printf("bare web-channel echo:          p50 %.3f ms, p99 %.3f ms\n", echo_p50, echo_p99);
           std::printf("ratio bridge/echo: p50 %.2f, p99 %.2f\n", bridge_p50 / echo_p50, bridge_p99 / echo_p99);
+          measureDispatcher();
           QApplication::quit();
         }
       });
