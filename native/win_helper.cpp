@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDebug>
-#include <QMetaMethod>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>

@@ -6,7 +6,6 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
-
 #include <QWidget>
 
 namespace ui {

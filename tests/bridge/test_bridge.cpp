@@ -715,6 +715,18 @@ class BridgeTest : public QObject {
     QCOMPARE(play.count(), 0);  // no media file on this command line
   }
 
+  void raiseAndDestroy() {
+    QPointer<ui::WebView> window = new ui::WebView;
+    channel::Channel& ch = *window->webview()->channel();
+    QVERIFY(channel::MethodDispatcher::dispatch(methodCall("winhelper.bringWindowToTop", "[]"), ch));
+    QVERIFY(window->isVisible());
+    const auto answer = channel::MethodDispatcher::dispatch(methodCall("winhelper.destroyWindow", "[]", 9), ch);
+    QVERIFY(answer);
+    QCOMPARE(answer->intArgument(0), 9);
+    QVERIFY(!window->isVisible());
+    QTRY_VERIFY(window.isNull());
+  }
+
   void sizeWindowDoneReportsTheEdges() {
     ui::WebView window;
     native::WinHelper* wh = window.webview()->channel()->winhelper;
