@@ -107,7 +107,7 @@ QStringList methodRowNames() {
 }
 
 // For each row of the method table, whether its native side is built.
-QStringList builtRowNames() {
+QStringList rowStates() {
   QStringList rows;
 #define TG_BRIDGE_METHOD(prefix, Class, method, ...) rows << QStringLiteral("built");
 #define TG_BRIDGE_PENDING(prefix, method) rows << QStringLiteral("pending");
@@ -167,9 +167,9 @@ class BridgeTest : public QObject {
     QFETCH(QString, payload);
     const QString quoted = channel::toQuotedJson(array);
     QCOMPARE(quoted, payload);
-    if (!std::isnan(array.isEmpty() ? 0.0 : array.at(0).toDouble(0.0)) && !array.contains(QJsonValue())) {
-      QCOMPARE(payloadArray(quoted), array);
-    }
+    // Read back as the page reads it, the array comes out as it went in (NaN as null).
+    const bool is_nan = !array.isEmpty() && array.at(0).isDouble() && std::isnan(array.at(0).toDouble());
+    QCOMPARE(payloadArray(quoted), is_nan ? QJsonArray{QJsonValue()} : array);
   }
 
   // ---- channel ----
@@ -345,7 +345,7 @@ class BridgeTest : public QObject {
     QStringList expected_names;
     for (const ExpectedMethodRow& row : kExpectedMethodRows) expected_names << QString::fromLatin1(row.name);
     QCOMPARE(methodRowNames(), expected_names);
-    const QStringList built = builtRowNames();
+    const QStringList built = rowStates();
     expected_names.removeDuplicates();
     QCOMPARE(channel::MethodTable::pageFunctionNames(), expected_names);
     QCOMPARE(qtcef::methodNameList(), expected_names);
