@@ -61,7 +61,7 @@ LogManager::LogManager() {
   const bool native_open = native->isOpen();
   base::Logger::registerAppender(native);
   if (!native_open) {
-    qWarning() << "[LogManager]::init() failed to open" << native_log_;
+    qCritical() << "[LogManager]::init() failed to open" << native_log_;
   }
 
   webview_file_ = openForAppend(webview_log_, "[LogManager]::init() failed to init log file!");
