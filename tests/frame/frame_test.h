@@ -32,6 +32,7 @@ class FrameTest : public QObject {
   void workerObjectDeletedAfterItsSlot();
   void workerObjectBusyTooLongIsKept();
   void urlTable();
+  void applicationIdentity();
   void quitLoopAfterOneSecond();
 
   // test_system.cpp: system information and zip archives

@@ -1,5 +1,7 @@
 #include <QDBusConnection>
 #include <QDir>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QSemaphore>
 #include <QElapsedTimer>
 #include <QFile>
@@ -320,7 +322,11 @@ void FrameTest::textFiles() {
   content = "untouched";
   QVERIFY(!base::ReadTextFile(QDir::home().filePath("missing.txt"), &content));
   QCOMPARE(content, QStringLiteral("untouched"));
+  QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("WriteTestFile\\(\\) failed!.*no/such/dir"));
   QVERIFY(!base::WriteTestFile(QDir::home().filePath("no/such/dir/t.txt"), "x"));
+  // A write that does not reach the disk is no success.
+  QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("WriteTestFile\\(\\) failed!.*/dev/full"));
+  QVERIFY(!base::WriteTestFile(QStringLiteral("/dev/full"), QString(100000, QLatin1Char('x'))));
   QVERIFY(file_util::ReadTextFileContent(QDir::home().filePath("missing.txt")).isEmpty());
 
   // GB18030 bytes of two Chinese characters.
@@ -441,6 +447,15 @@ void FrameTest::managersCreatedAndDeletedInOrder() {
   QVERIFY(!g_app->proxyManager);
   // No worker thread is left running.
   QVERIFY(!worker);
+}
+
+void FrameTest::applicationIdentity() {
+  QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("tarnvik-tune-garden"));
+  QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.0.0"));
+  // The program's own translation is installed whatever the locale.
+  QCOMPARE(QGuiApplication::applicationDisplayName(), QString::fromUtf8("曲园"));
+  QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
+  QVERIFY(!QGuiApplication::windowIcon().isNull());
 }
 
 void FrameTest::quitLoopAfterOneSecond() {
