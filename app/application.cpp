@@ -17,6 +17,7 @@
 #include "service/signal_manager.h"
 #include "service/thread_manager.h"
 #include "service/url_manager.h"
+#include "ui/window_manager.h"
 
 Application* g_app = nullptr;
 
@@ -88,6 +89,7 @@ void Application::initManagers() {
   urlManager = new service::UrlManager();
   processManager = new service::ProcessManager();
   proxyManager = new service::ProxyManager();
+  windowManager = new ui::WindowManager(nullptr);
 }
 
 // The deletion order: the window and lyric managers before the media player they show,
@@ -100,6 +102,7 @@ void Application::initManagers() {
 // mediaPlayerCache, threadManager, logManager.
 void Application::deleteManagers() {
   deleteManager(commandLine);
+  deleteManager(windowManager);
   deleteManager(proxyManager);
   deleteManager(processManager);
   deleteManager(signalManager);

@@ -11,6 +11,7 @@
 
 #include "app/application.h"
 #include "service/running_instance.h"
+#include "ui/window_manager.h"
 
 namespace service {
 
@@ -100,10 +101,15 @@ void ProcessManager::startPendingRestart() {
   }
 }
 
-// Until the window manager exists there is no window to close: end the loop the way
-// the last window closing does.
+// The last window closing ends the loop. With no window open there is nothing whose
+// closing would, so the loop is ended the same way at once.
 void ProcessManager::closeAllWindows() {
-  if (g_app) {
+  if (!g_app) {
+    return;
+  }
+  if (g_app->windowManager && !g_app->windowManager->windows().isEmpty()) {
+    g_app->windowManager->closeAllWindows();
+  } else {
     g_app->quitCefMessageLoop();
   }
 }
