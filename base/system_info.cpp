@@ -52,10 +52,14 @@ QString GetMacAddress(const QString& device) {
   }
   struct ifreq request;
   std::memset(&request, 0, sizeof(request));
-  // The kernel's names are at most IFNAMSIZ - 1 bytes; a longer name names no device.
-  const QByteArray name = device.toUtf8().left(IFNAMSIZ - 1);
-  std::memcpy(request.ifr_name, name.constData(), static_cast<size_t>(name.size()));
-  const int result = ::ioctl(fd, SIOCGIFHWADDR, &request);
+  // The kernel's names are at most IFNAMSIZ - 1 bytes: a longer name names no device
+  // (cutting it could name another one).
+  const QByteArray name = device.toUtf8();
+  int result = -1;
+  if (name.size() < IFNAMSIZ) {
+    std::memcpy(request.ifr_name, name.constData(), static_cast<size_t>(name.size()));
+    result = ::ioctl(fd, SIOCGIFHWADDR, &request);
+  }
   ::close(fd);
   if (result < 0) {
     qWarning() << "[base]::GetMaAddress() calls ioctl() error!";

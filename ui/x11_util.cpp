@@ -24,6 +24,11 @@ constexpr long kSourceApplication = 1;
 constexpr int kEdgeDirections[12] = {1, 3, 2, 5, -1, 4, -1, 7, 0, -1, -1, 6};
 constexpr int kEdgeCursors[12] = {138, 96, 136, 16, -1, 14, -1, 70, 134, -1, -1, 12};
 
+// Without an X11 connection (another Qt platform) there is no window manager to ask.
+bool haveX11() {
+  return QX11Info::isPlatformX11() && QX11Info::display();
+}
+
 Window windowOf(QWidget* w) {
   return static_cast<Window>(w->winId());
 }
@@ -59,6 +64,9 @@ void sendState(QWidget* w, long action, const char* first, const char* second) {
 }  // namespace
 
 void MoveResize(QWidget* w, int direction) {
+  if (!haveX11()) {
+    return;
+  }
   const QPoint pos = QCursor::pos();
   Display* display = QX11Info::display();
   const Window window = windowOf(w);
@@ -86,6 +94,9 @@ void MoveWindow(QWidget* w) {
 }
 
 void SetMaximized(QWidget* w, int action) {
+  if (!haveX11()) {
+    return;
+  }
   sendState(w, action, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
 }
 
@@ -98,23 +109,38 @@ void UnmaximizeWindow(QWidget* w) {
 }
 
 void SetFullScreen(QWidget* w, bool on) {
+  if (!haveX11()) {
+    return;
+  }
   sendState(w, on ? kStateAdd : kStateRemove, "_NET_WM_STATE_FULLSCREEN", nullptr);
 }
 
 void MinimizeWindow(QWidget* w, bool hidden) {
+  if (!haveX11()) {
+    return;
+  }
   sendState(w, hidden ? kStateAdd : kStateRemove, "_NET_WM_STATE_HIDDEN", nullptr);
   XIconifyWindow(QX11Info::display(), windowOf(w), QX11Info::appScreen());
 }
 
 void SetStaysOnTop(QWidget* w, bool on) {
+  if (!haveX11()) {
+    return;
+  }
   sendState(w, on ? kStateAdd : kStateRemove, "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STAYS_ON_TOP");
 }
 
 void SetSkipTaskbar(QWidget* w) {
+  if (!haveX11()) {
+    return;
+  }
   sendState(w, kStateAdd, "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER");
 }
 
 void SetWindowType(QWidget* w, int type) {
+  if (!haveX11()) {
+    return;
+  }
   static const char* const kTypes[] = {
       "_NET_WM_WINDOW_TYPE_DESKTOP", "_NET_WM_WINDOW_TYPE_DIALOG",  "_NET_WM_WINDOW_TYPE_DOCK",
       "_NET_WM_WINDOW_TYPE_MENU",    "_NET_WM_WINDOW_TYPE_NORMAL",  "_NET_WM_WINDOW_TYPE_SPLASH",
@@ -133,10 +159,16 @@ void SetWindowType(QWidget* w, int type) {
 }
 
 void SetInputFocus(QWidget* w) {
+  if (!haveX11()) {
+    return;
+  }
   XSetInputFocus(QX11Info::display(), windowOf(w), RevertToParent, CurrentTime);
 }
 
 void SetInputPassThrough(QWidget* w, bool pass_through) {
+  if (!haveX11()) {
+    return;
+  }
   XRectangle rect;
   rect.x = 0;
   rect.y = 0;
@@ -147,6 +179,9 @@ void SetInputPassThrough(QWidget* w, bool pass_through) {
 }
 
 bool SetCursorShape(QWidget* w, int shape) {
+  if (!haveX11()) {
+    return false;
+  }
   Display* display = QX11Info::display();
   const Cursor cursor = XCreateFontCursor(display, static_cast<unsigned int>(shape));
   if (!cursor) {
@@ -161,6 +196,9 @@ bool SetCursorShape(QWidget* w, int shape) {
 }
 
 void ResetCursorShape(QWidget* w) {
+  if (!haveX11()) {
+    return;
+  }
   XUndefineCursor(QX11Info::display(), windowOf(w));
   XFlush(QX11Info::display());
 }

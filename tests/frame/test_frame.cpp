@@ -23,10 +23,13 @@
 #include "service/command_line.h"
 #include "service/log_manager.h"
 #include "service/process_manager.h"
+#include "service/proxy_manager.h"
+#include "service/signal_manager.h"
 #include "service/settings_manager.h"
 #include "service/thread_manager.h"
 #include "service/url_manager.h"
 #include "tests/common/test_environment.h"
+#include "ui/window_manager.h"
 #include "tests/frame/frame_test.h"
 
 namespace {
@@ -420,14 +423,11 @@ void FrameTest::managersCreatedAndDeletedInOrder() {
   QVERIFY(!g_app->signalManager);
   g_app->initManagers();
   const QList<QPair<QObject*, QString>> created = {
-      {reinterpret_cast<QObject*>(g_app->signalManager), "signal_manager"},
-      {reinterpret_cast<QObject*>(g_app->logManager), "log_manager"},
-      {reinterpret_cast<QObject*>(g_app->threadManager), "thread_manager"},
-      {reinterpret_cast<QObject*>(g_app->settingsManager), "settings_manager"},
-      {reinterpret_cast<QObject*>(g_app->commandLine), "command_line"},
-      {reinterpret_cast<QObject*>(g_app->urlManager), "url_manager"},
-      {reinterpret_cast<QObject*>(g_app->processManager), "process_manager"},
-      {reinterpret_cast<QObject*>(g_app->proxyManager), "proxy_manager"},
+      {g_app->signalManager, "signal_manager"},   {g_app->logManager, "log_manager"},
+      {g_app->threadManager, "thread_manager"},   {g_app->settingsManager, "settings_manager"},
+      {g_app->commandLine, "command_line"},       {g_app->urlManager, "url_manager"},
+      {g_app->processManager, "process_manager"}, {g_app->proxyManager, "proxy_manager"},
+      {g_app->windowManager, "window_manager"},
   };
   for (const auto& entry : created) {
     QVERIFY2(entry.first, qPrintable(entry.second));
@@ -445,6 +445,7 @@ void FrameTest::managersCreatedAndDeletedInOrder() {
   QVERIFY(!g_app->urlManager);
   QVERIFY(!g_app->processManager);
   QVERIFY(!g_app->proxyManager);
+  QVERIFY(!g_app->windowManager);
   // No worker thread is left running.
   QVERIFY(!worker);
 }

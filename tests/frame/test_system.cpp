@@ -58,6 +58,9 @@ void FrameTest::networkAndMachine() {
   QCOMPARE(base::GetMacAddress("lo"), QStringLiteral("00:00:00:00:00:00"));
   QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ioctl\\(\\) error"));
   QCOMPARE(base::GetMacAddress("no-such-dev0"), QString());
+  // Cut to the kernel's 15 bytes this would be "lo".
+  QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ioctl\\(\\) error"));
+  QCOMPARE(base::GetMacAddress(QStringLiteral("lo") + QString(14, QLatin1Char('\0'))), QString());
   // Loopback's all-zero address is never the first MAC address.
   QVERIFY(!base::GetFirstMacAddress().endsWith("00:00") || base::GetFirstMacAddress().isEmpty());
 
