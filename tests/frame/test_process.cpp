@@ -140,6 +140,8 @@ void FrameTest::forceExitKillsProcess() {
   QProcess child;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   environment.insert(QStringLiteral("TG_FRAME_FORCE_EXIT"), QStringLiteral("1"));
+  // A killed child cannot clean up after itself: its home goes inside this one.
+  environment.insert(QStringLiteral("TMPDIR"), QDir::homePath());
   child.setProcessEnvironment(environment);
   child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("forceExitKillsProcess")});
   QVERIFY(child.waitForFinished(60000));
