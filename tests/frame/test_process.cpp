@@ -166,6 +166,18 @@ void FrameTest::firstInstanceStartsAndEndsOnSigterm() {
   QTRY_VERIFY_WITH_TIMEOUT(QDir(logsFolder(home)).exists(), 60000);
   QCOMPARE(program.state(), QProcess::Running);
 
+  // A second start of the program hands over to this one and leaves on its own.
+  const QString second_home = QDir::home().filePath("second-program");
+  QProcess second;
+  second.setProcessEnvironment(programEnvironment(second_home));
+  second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  second.start(QStringLiteral(TG_PROGRAM_PATH), {QStringLiteral("/music/a.mp3")});
+  QVERIFY(second.waitForFinished(60000));
+  QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(second.exitCode(), 0);
+  QVERIFY(!QDir(logsFolder(second_home)).exists());
+  QCOMPARE(program.state(), QProcess::Running);
+
   program.terminate();
   QVERIFY(program.waitForFinished(60000));
   QCOMPARE(program.exitStatus(), QProcess::NormalExit);
