@@ -82,8 +82,8 @@ class DeletionProbe : public QObject {
 }  // namespace
 
 void FrameTest::initTestCase() {
-  if (qEnvironmentVariableIsSet("TG_FRAME_FORCE_EXIT")) {
-    return;  // a child that is about to be killed needs no bus
+  if (qEnvironmentVariableIsSet("TG_FRAME_CHILD")) {
+    return;  // a child run of one test needs no bus of its own
   }
   // Every use of the session bus in this process and in the programs it starts goes to
   // a bus of its own; the default connection must not exist yet.

@@ -129,7 +129,7 @@ void FrameTest::exitEndsLoopAndRestartReleasesName() {
 }
 
 void FrameTest::forceExitKillsProcess() {
-  if (qEnvironmentVariableIsSet("TG_FRAME_FORCE_EXIT")) {
+  if (qgetenv("TG_FRAME_CHILD") == "force-exit") {
     // The child: the program's own SIGTERM handling is in place, and still the forced
     // exit ends the process.
     UnixSignalWatcher watcher;
@@ -139,7 +139,7 @@ void FrameTest::forceExitKillsProcess() {
   }
   QProcess child;
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("TG_FRAME_FORCE_EXIT"), QStringLiteral("1"));
+  environment.insert(QStringLiteral("TG_FRAME_CHILD"), QStringLiteral("force-exit"));
   // A killed child cannot clean up after itself: its home goes inside this one.
   environment.insert(QStringLiteral("TMPDIR"), QDir::homePath());
   child.setProcessEnvironment(environment);

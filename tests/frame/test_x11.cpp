@@ -1,4 +1,6 @@
+#include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
 #include <QProcess>
 #include <QTest>
 #include <QWidget>
@@ -17,8 +19,10 @@ Q_DECLARE_METATYPE(WindowAction)
 
 namespace {
 
-QString run(const QString& program, const QStringList& arguments) {
+QString run(const QString& program, const QStringList& arguments,
+            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
   QProcess process;
+  process.setProcessEnvironment(environment);
   process.start(program, arguments);
   if (!process.waitForFinished(30000)) {
     return QString();
@@ -193,6 +197,43 @@ void FrameTest::inputPassThrough() {
 }
 
 void FrameTest::moveAndResizeThroughWindowManager() {
+  if (qgetenv("TG_FRAME_CHILD") != "own-display") {
+    // The pointer is shared by everything on a display, tests running in parallel
+    // included: the drags run in a child run of this test, on an X server and a window
+    // manager of its own.
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                        QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp")});
+    QVERIFY(xvfb.waitForStarted(30000));
+    while (!xvfb.canReadLine()) {
+      QVERIFY(xvfb.waitForReadyRead(30000));
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(xvfb.readLine()).trimmed());
+    environment.insert(QStringLiteral("TG_FRAME_CHILD"), QStringLiteral("own-display"));
+    environment.insert(QStringLiteral("TMPDIR"), QDir::homePath());
+    QProcess window_manager;
+    window_manager.setProcessEnvironment(environment);
+    window_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    QVERIFY(window_manager.waitForStarted(30000));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, environment)
+            .contains(QStringLiteral("window id")),
+        30000);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("moveAndResizeThroughWindowManager")});
+    const bool finished = child.waitForFinished(300000);
+    const QByteArray output = child.readAll();
+    window_manager.terminate();
+    window_manager.waitForFinished(30000);
+    xvfb.terminate();
+    xvfb.waitForFinished(30000);
+    QVERIFY2(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    return;
+  }
   QWidget w;
   w.setWindowFlags(Qt::FramelessWindowHint);
   w.setGeometry(200, 200, 300, 200);
