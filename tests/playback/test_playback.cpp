@@ -1,6 +1,9 @@
 // The player, its song and cover caches, the download pool, the storage paths they use
 // and the lyrics timing, against real audio files and the HTTP test server.
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,9 +14,14 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
 
 #include "app/application.h"
 #include "base/file_util.h"
+#include "channel/channel.h"
+#include "channel/method_dispatcher.h"
 #include "native/audio_player.h"
 #include "service/album_cover_cache.h"
 #include "service/lrc_manager.h"
@@ -24,6 +32,9 @@
 #include "service/simple_download_manager.h"
 #include "service/storage_manager.h"
 #include "service/thread_manager.h"
+#include "qtcef/browser/scheme_handler.h"
+#include "qtcef/qcef_webview.h"
+#include "ui/views/web_view.h"
 #include "tests/common/http_test_server.h"
 #include "tests/common/test_environment.h"
 
@@ -72,6 +83,19 @@ bool hasStatus(const QSignalSpy& spy, QMediaPlayer::MediaStatus status) {
     }
   }
   return false;
+}
+
+// The page's scheme must be known before the application exists.
+const bool g_scheme_registered = [] {
+  qtcef::RegisterCustomSchemes();
+  return true;
+}();
+
+// The answer's payload as the page reads it: the quoted literal's text parsed as JSON.
+QJsonArray payloadArray(const QString& payload) {
+  const QByteArray wrapped = "[" + payload.trimmed().toUtf8() + "]";
+  const QJsonArray outer = QJsonDocument::fromJson(wrapped).array();
+  return QJsonDocument::fromJson(outer.at(0).toString().toUtf8()).array();
 }
 
 QStringList tempFilesIn(const QString& dir) {
@@ -137,6 +161,9 @@ class PlaybackTest : public QObject {
   // The page's audio player object.
   void pageAudioPlayer();
   void pageAudioPlayerLoadResults();
+  void pageAudioPlayerCalls_data();
+  void pageAudioPlayerCalls();
+  void pageDrivesPlayback();
 
   // Lyrics.
   void lrcParse_data();
@@ -164,6 +191,8 @@ class PlaybackTest : public QObject {
 };
 
 void PlaybackTest::initTestCase() {
+  QVERIFY(g_scheme_registered);
+  QWebEngineProfile::defaultProfile()->installUrlSchemeHandler("vireola", new qtcef::SchemeHandler(this));
   QVERIFY(root_.isValid());
   mp3_ = root_.filePath(QStringLiteral("song.mp3"));
   flac_ = root_.filePath(QStringLiteral("song.flac"));
@@ -916,6 +945,134 @@ void PlaybackTest::pageAudioPlayerLoadResults() {
   page->load(QStringLiteral("track-3"), localTrack(garbage));
   page->play(QStringLiteral("track-3"), QStringLiteral("resume-3"));
   QTRY_VERIFY_WITH_TIMEOUT(loads.contains({"track-3", QVariantMap{{"code", 2}}}), 30000);
+  waitForFadesToSettle();
+}
+
+void PlaybackTest::pageAudioPlayerCalls_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("json");
+  QTest::addColumn<bool>("answered");
+  QTest::addColumn<QJsonArray>("result");
+  QTest::newRow("volume") << "audio_player.getVolume" << "[]" << true << QJsonArray{1.0};
+  QTest::newRow("volume with an argument") << "audio_player.getVolume" << "[1]" << false << QJsonArray();
+  QTest::newRow("muted") << "audio_player.isMuted" << "[]" << true << QJsonArray{false};
+  QTest::newRow("nothing loaded") << "audio_player.duration" << "[]" << true << QJsonArray{0.0};
+  QTest::newRow("position") << "audio_player.getCurrentTime" << "[]" << true << QJsonArray{0.0};
+  QTest::newRow("seek from text") << "audio_player.seek" << "[\"p\",\"s\",\"12.5\"]" << true << QJsonArray();
+  QTest::newRow("seek from true") << "audio_player.seek" << "[\"p\",\"s\",true]" << false << QJsonArray();
+  QTest::newRow("mute from a number") << "audio_player.mute" << "[1]" << false << QJsonArray();
+  QTest::newRow("mute off") << "audio_player.mute" << "[false]" << true << QJsonArray();
+  QTest::newRow("pause with numbers") << "audio_player.pause" << "[1,2]" << false << QJsonArray();
+  QTest::newRow("stop with null") << "audio_player.stop" << "[null]" << false << QJsonArray();
+  QTest::newRow("load with an array") << "audio_player.load" << "[\"p\",[]]" << false << QJsonArray();
+  QTest::newRow("effect from text") << "audio_player.switchEffect" << "[\"id\",\"[{\\\"name\\\":\\\"fade\\\",\\\"on\\\":true}]\"]"
+                                    << true << QJsonArray();
+  QTest::newRow("effect from null") << "audio_player.switchEffect" << "[\"id\",null]" << false << QJsonArray();
+  QTest::newRow("object name is no prefix") << "audioplayer.getVolume" << "[]" << false << QJsonArray();
+  QTest::newRow("play mode") << "audio_player.setPlayMode" << "[\"loop\"]" << true << QJsonArray();
+}
+
+// The dispatcher's side of the page's calls, without a browser.
+void PlaybackTest::pageAudioPlayerCalls() {
+  QFETCH(QString, name);
+  QFETCH(QString, json);
+  QFETCH(bool, answered);
+  QFETCH(QJsonArray, result);
+  service::MediaPlayer* player = g_app->mediaPlayer;
+  player->setMedia(QMediaContent());
+  QWidget window;
+  channel::Channel ch(&window);
+  const auto answer =
+      channel::MethodDispatcher::dispatch(qtcef::ProcessMessage{QStringLiteral("MethodCall"), {name, json, 9}}, ch);
+  QCOMPARE(bool(answer), answered);
+  if (answered) {
+    QCOMPARE(answer->name, QStringLiteral("CallReturn"));
+    QCOMPARE(answer->intArgument(0), 9);
+    QCOMPARE(payloadArray(answer->stringArgument(1)), result);
+  }
+}
+
+void PlaybackTest::pageDrivesPlayback() {
+  service::MediaPlayer* player = g_app->mediaPlayer;
+  ui::WebView window;
+  QCefWebview* webview = window.webview();
+  window.resize(300, 200);
+  window.load(QUrl(QStringLiteral("vireola://vireola/playback-test/page.html")));
+  QVERIFY(webview->browser());
+  auto pageLog = [webview] { return QJsonDocument::fromJson(webview->browser()->title().toUtf8()).array(); };
+  // The arguments of the first entry with the tag whose arguments pass the check.
+  auto seen = [&pageLog](const QString& tag, std::function<bool(const QJsonArray&)> check) {
+    for (const QJsonValue& entry : pageLog()) {
+      const QJsonArray pair = entry.toArray();
+      if (pair.at(0).toString() == tag && check(pair.at(1).toArray())) {
+        return pair.at(1).toArray();
+      }
+    }
+    return QJsonArray();
+  };
+  auto any = [](const QJsonArray&) { return true; };
+  auto run = [webview](const QString& script) { webview->browser()->page()->runJavaScript(script); };
+  QTRY_VERIFY_WITH_TIMEOUT(!seen("ready", any).isEmpty(), 60000);
+  QCOMPARE(seen("ready", any), (QJsonArray{1.0}));
+
+  const QString path = QString::fromUtf8(QJsonDocument(QJsonArray{mp3_}).toJson(QJsonDocument::Compact));
+  run(QStringLiteral("callAndReport('load', 'audio_player.load', ['pid-1', {type: 0, path: %1[0]}]);"
+                     "callAndReport('play', 'audio_player.play', ['pid-1', 'resume-1']);")
+          .arg(path));
+  QTRY_VERIFY_WITH_TIMEOUT(!seen("onLoad", [](const QJsonArray& a) { return a.at(1)["code"] == 0; }).isEmpty(), 30000);
+  const QJsonArray loaded = seen("onLoad", [](const QJsonArray& a) { return a.at(1)["code"] == 0; });
+  QCOMPARE(loaded.at(0), QJsonValue("pid-1"));
+  QVERIFY(loaded.at(1)["duration"].toDouble() > 5.5);
+  QCOMPARE(loaded.at(1)["activeCode"], QJsonValue(1));
+  QTRY_VERIFY_WITH_TIMEOUT(!seen("onPlayState", any).isEmpty(), 30000);
+  QCOMPARE(seen("onPlayState", any), (QJsonArray{"pid-1", "resume-1", 1}));
+  QCOMPARE(seen("load", any), QJsonArray());
+  QTRY_VERIFY_WITH_TIMEOUT(!seen("onPlayProgress", any).isEmpty(), 30000);
+  QCOMPARE(seen("onPlayProgress", any).at(0), QJsonValue("pid-1"));
+
+  // Seek, volume and mute, in the page's units.
+  QTRY_VERIFY_WITH_TIMEOUT(player->isSeekable(), 30000);
+  run(QStringLiteral("callAndReport('seek', 'audio_player.seek', ['pid-1', 'seek-1', 2.5]);"
+                     "callAndReport('volume', 'audio_player.setVolume', ['x', 'volume-1', 0.5]);"));
+  QTRY_VERIFY_WITH_TIMEOUT(!seen("onSeek", any).isEmpty(), 30000);
+  const QJsonArray sought = seen("onSeek", any);
+  QCOMPARE(sought.at(1), QJsonValue("seek-1"));
+  QCOMPARE(sought.at(2), QJsonValue(0));
+  QVERIFY(sought.at(3).toDouble() >= 2.4);
+  QTRY_VERIFY_WITH_TIMEOUT(!seen("onVolume", [](const QJsonArray& a) { return a.at(1) == "volume-1"; }).isEmpty(),
+                           kFadeTimeoutMs);
+  QCOMPARE(seen("onVolume", [](const QJsonArray& a) { return a.at(1) == "volume-1"; }),
+           (QJsonArray{"", "volume-1", 0, 0.5}));
+  run(QStringLiteral("callAndReport('mute', 'audio_player.mute', [true]);"
+                     "callAndReport('muted', 'audio_player.isMuted', []);"
+                     "callAndReport('duration', 'audio_player.duration', []);"
+                     "callAndReport('time', 'audio_player.getCurrentTime', []);"
+                     "callAndReport('buffer', 'audio_player.getDownloadSchedule', []);"
+                     "callAndReport('getVolume', 'audio_player.getVolume', []);"));
+  QTRY_VERIFY_WITH_TIMEOUT(!seen("getVolume", any).isEmpty(), 30000);
+  QCOMPARE(seen("muted", any), (QJsonArray{true}));
+  QVERIFY(player->isMuted());
+  QVERIFY(qAbs(seen("duration", any).at(0).toDouble() - player->duration() / 1000.0) < 0.001);
+  QVERIFY(seen("time", any).at(0).toDouble() >= 2.4);
+  QVERIFY(seen("buffer", any).at(0).isDouble());
+  QCOMPARE(seen("getVolume", any), (QJsonArray{0.5}));
+
+  // Pause, then stop: a stop brings no play state.
+  run(QStringLiteral("callAndReport('mute', 'audio_player.mute', [false]);"
+                     "callAndReport('pause', 'audio_player.pause', ['pid-1', 'pause-1']);"));
+  QTRY_VERIFY_WITH_TIMEOUT(!seen("onPlayState", [](const QJsonArray& a) { return a.at(2) == 2; }).isEmpty(),
+                           kFadeTimeoutMs);
+  QCOMPARE(seen("onPlayState", [](const QJsonArray& a) { return a.at(2) == 2; }), (QJsonArray{"pid-1", "pause-1", 2}));
+  run(QStringLiteral("callAndReport('stop', 'audio_player.stop', ['pid-1']);"));
+  QTRY_COMPARE_WITH_TIMEOUT(player->state(), QMediaPlayer::StoppedState, kFadeTimeoutMs);
+
+  // A track the player refuses.
+  QTest::ignoreMessage(QtWarningMsg, "[MediaPlayer]::load() invalid track_info!");
+  run(QStringLiteral("callAndReport('bad load', 'audio_player.load', ['pid-2', {type: 4, songId: '5'}]);"));
+  QTRY_VERIFY_WITH_TIMEOUT(!seen("onLoad", [](const QJsonArray& a) { return a.at(0) == "pid-2"; }).isEmpty(), 30000);
+  QCOMPARE(seen("onLoad", [](const QJsonArray& a) { return a.at(0) == "pid-2"; }),
+           (QJsonArray{"pid-2", QJsonObject{{"code", 10003}}}));
+  player->setVolume(100);
   waitForFadesToSettle();
 }
 
