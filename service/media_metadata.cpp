@@ -225,13 +225,19 @@ QVariantMap cueInfoMap(const CueSheet& sheet) {
   return info;
 }
 
+// TagLib accepts some files that hold no audio at all (an MPEG file without one valid
+// frame is still "valid"): a file counts as audio only when a sample rate was found.
+bool hasAudio(const TagLib::AudioProperties* properties) {
+  return properties && properties->sampleRate() > 0;
+}
+
 // The audio length in milliseconds, 0 when the file cannot be read.
 int audioLengthMs(const QString& path) {
   if (path.isEmpty() || !QFileInfo(path).isFile()) {
     return 0;
   }
   TagLib::FileRef ref(path.toUtf8().constData(), true, TagLib::AudioProperties::Average);
-  if (ref.isNull() || !ref.audioProperties()) {
+  if (ref.isNull() || !hasAudio(ref.audioProperties())) {
     return 0;
   }
   return ref.audioProperties()->lengthInMilliseconds();
@@ -259,8 +265,9 @@ AudioTags MediaMetadata::readAudioTags(const QString& filepath, bool* ok) const 
   if (QFileInfo(filepath).isFile()) {
     TagLib::FileRef ref(filepath.toUtf8().constData(), true,
                         TagLib::AudioProperties::Average);
-    read = !ref.isNull();
-    if (read && ref.tag()) {
+    const bool opened = !ref.isNull();
+    read = opened && hasAudio(ref.audioProperties());
+    if (opened && ref.tag()) {
       const TagLib::Tag* tag = ref.tag();
       const TagLib::String title = tag->title();
       const TagLib::String artist = tag->artist();
@@ -279,7 +286,7 @@ AudioTags MediaMetadata::readAudioTags(const QString& filepath, bool* ok) const 
       tags.artist = decode(artist, Field::Artist);
       tags.comment = decode(comment, Field::Comment);
     }
-    if (read && ref.audioProperties()) {
+    if (read) {
       const TagLib::AudioProperties* properties = ref.audioProperties();
       tags.duration = properties->lengthInSeconds() * 1000;
       tags.bitrate = properties->bitrate();
@@ -341,7 +348,7 @@ TagLib::ByteVector MediaMetadata::readFileBytes(const QString& path, bool* ok) {
 
 bool MediaMetadata::writeMpegTags(const QString& media_path, const AudioTags& tags) const {
   TagLib::MPEG::File file(media_path.toUtf8().constData(), true, TagLib::AudioProperties::Average);
-  if (!file.isValid() || !file.audioProperties()) {
+  if (!file.isValid() || !hasAudio(file.audioProperties())) {
     return false;
   }
   TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
@@ -371,7 +378,7 @@ bool MediaMetadata::writeMpegTags(const QString& media_path, const AudioTags& ta
 
 bool MediaMetadata::writeMp4Tags(const QString& media_path, const AudioTags& tags) const {
   TagLib::MP4::File file(media_path.toUtf8().constData(), true, TagLib::AudioProperties::Average);
-  if (!file.isValid() || !file.audioProperties()) {
+  if (!file.isValid() || !hasAudio(file.audioProperties())) {
     return false;
   }
   TagLib::MP4::Tag* tag = file.tag();
@@ -394,7 +401,7 @@ bool MediaMetadata::writeMp4Tags(const QString& media_path, const AudioTags& tag
 
 bool MediaMetadata::writeFlacTags(const QString& media_path, const AudioTags& tags) const {
   TagLib::FLAC::File file(media_path.toUtf8().constData(), true, TagLib::AudioProperties::Average);
-  if (!file.isValid() || !file.audioProperties()) {
+  if (!file.isValid() || !hasAudio(file.audioProperties())) {
     return false;
   }
   TagLib::Ogg::XiphComment* tag = file.xiphComment(true);
