@@ -42,6 +42,7 @@ const char MediaMetadata::kCommentMarker[] = "482 key(Don't modify):";
 
 namespace {
 
+constexpr qint64 kMaxCueSheetBytes = 4 * 1024 * 1024;
 const char kCommentKeyGroup[] = "ServiceStorage";
 const char kCommentKeyName[] = "comment-key";
 
@@ -309,6 +310,10 @@ CueSheet MediaMetadata::readCueInfo(const QString& filepath, QString* error) con
   if (!QFileInfo(filepath).isFile() || !file.open(QIODevice::ReadOnly)) {
     sheet.cue_path = filepath;
     reason = QStringLiteral("cannot read the cue sheet");
+  } else if (file.size() > kMaxCueSheetBytes) {
+    // Real sheets are a few kilobytes; a huge file is not one and is not loaded.
+    sheet.cue_path = filepath;
+    reason = QStringLiteral("file too large for a cue sheet");
   } else {
     sheet = CueSheetParser::parse(file.readAll(), filepath, &reason);
   }

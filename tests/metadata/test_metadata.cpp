@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTextCodec>
 #include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "app/application.h"
 #include "base/comment_cipher.h"
@@ -462,6 +463,41 @@ class MetadataTest : public QObject {
     QCOMPARE(info.value(QStringLiteral("cuepath")).toString(), path);
     QVERIFY(info.value(QStringLiteral("audiopath")).toString().isEmpty());
     QVERIFY(info.value(QStringLiteral("tracks")).toList().isEmpty());
+  }
+
+  void cueTooLarge() {
+    QByteArray bytes("FILE \"a.wav\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n");
+    bytes.append(QByteArray(5 * 1024 * 1024, '\n'));
+    QString error;
+    const CueSheet sheet = metadata()->readCueInfo(writeCue(QStringLiteral("huge.cue"), bytes), &error);
+    QVERIFY(!error.isEmpty());
+    QVERIFY(sheet.tracks.isEmpty());
+  }
+
+  // The parser library is not reentrant: parses from several threads at once (the page's
+  // requests and a library scan) must still each get their own whole result.
+  void cueParsesInParallel() {
+    const QString cue = writeCue(QStringLiteral("parallel.cue"),
+                                 "TITLE \"P\"\nFILE \"a.wav\" WAVE\n"
+                                 "  TRACK 01 AUDIO\n    TITLE \"A\"\n    INDEX 01 00:00:00\n"
+                                 "  TRACK 02 AUDIO\n    TITLE \"B\"\n    INDEX 01 01:00:00\n"
+                                 "  TRACK 03 AUDIO\n    TITLE \"C\"\n    INDEX 01 02:00:00\n");
+    QList<QFuture<bool>> runs;
+    for (int t = 0; t < 4; ++t) {
+      runs << QtConcurrent::run([this, cue] {
+        for (int i = 0; i < 100; ++i) {
+          const CueSheet sheet = metadata()->readCueInfo(cue);
+          if (sheet.tracks.size() != 3 || sheet.tracks[2].title != QLatin1String("C") ||
+              sheet.tracks[1].start != 60000) {
+            return false;
+          }
+        }
+        return true;
+      });
+    }
+    for (QFuture<bool>& run : runs) {
+      QVERIFY(run.result());
+    }
   }
 
   void cueThroughSignal() {
