@@ -14,6 +14,7 @@
 #include "service/signal_manager.h"
 #include "service/thread_manager.h"
 #include "service/url_manager.h"
+#include "ui/window_manager.h"
 
 Application* g_app = nullptr;
 
@@ -80,12 +81,14 @@ void Application::initManagers() {
   mediaMetadata = new service::MediaMetadata();
   urlManager = new service::UrlManager();
   proxyManager = new service::ProxyManager();
+  windowManager = new ui::WindowManager(nullptr);
 }
 
 // The deletion order: the window and lyric managers before the media player they show,
 // the services before the threads they run on, the log manager last of all.
 void Application::deleteManagers() {
   deleteManager(commandLine);
+  deleteManager(windowManager);
   deleteManager(proxyManager);
   deleteManager(signalManager);
   deleteManager(urlManager);
