@@ -239,9 +239,10 @@ class MetadataTest : public QObject {
     QTest::newRow("last byte 17") << opensslEncrypt(QByteArray(15, 'x') + char(17), key, false);
     QTest::newRow("last byte 255") << opensslEncrypt(QByteArray(15, 'x') + char(255), key, false);
     QTest::newRow("uneven padding") << opensslEncrypt(QByteArray(13, 'x') + "ab" + char(3), key, false);
-    QTest::newRow("padding over block") << opensslEncrypt(QByteArray(16, char(16)) + QByteArray(15, 'y') + char(16),
-                                                          key, false)
-                                                .left(32);
+    // The first padding byte and the last agree, the ones between do not.
+    QTest::newRow("only ends match") << opensslEncrypt(QByteArray(12, 'x') + char(4) + "ab" + char(4), key, false);
+    QTest::newRow("second block badly padded")
+        << opensslEncrypt(QByteArray(16, 'y') + QByteArray(14, 'x') + char(1) + char(2), key, false);
   }
 
   void decipherRejectsBadPayloads() {
