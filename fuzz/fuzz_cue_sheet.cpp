@@ -10,8 +10,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray content(reinterpret_cast<const char*>(data), int(size));
   QString error;
-  const service::CueSheet sheet =
-      service::CueSheetParser::parse(content, QStringLiteral("/nonexistent/fuzz/sheet.cue"), &error);
+  // An audio file of ten minutes closes the last track.
+  const service::CueSheet sheet = service::CueSheetParser::parse(
+      content, QStringLiteral("/nonexistent/fuzz/sheet.cue"), &error, [](const QString&) { return 600000; });
   // A failed parse carries a reason and nothing but the cue path.
   if (!error.isEmpty() && (!sheet.tracks.isEmpty() || !sheet.audio_path.isEmpty())) {
     abort();

@@ -315,16 +315,10 @@ CueSheet MediaMetadata::readCueInfo(const QString& filepath, QString* error) con
     sheet.cue_path = filepath;
     reason = QStringLiteral("file too large for a cue sheet");
   } else {
-    sheet = CueSheetParser::parse(file.readAll(), filepath, &reason);
+    sheet = CueSheetParser::parse(file.readAll(), filepath, &reason, audioLengthMs);
   }
   if (!reason.isEmpty()) {
     qCritical() << "[MediaMetadata]::readCueInfo failed:" << filepath << reason;
-  } else if (!sheet.tracks.isEmpty() && sheet.tracks.last().length < 0) {
-    // The sheet cannot tell where its last track ends: the audio file can.
-    CueSheetTrack& last = sheet.tracks.last();
-    const int audio_ms = audioLengthMs(sheet.audio_path);
-    last.duration = audio_ms > last.start ? audio_ms - last.start : 0;
-    sheet.updateTotals();
   }
   if (error) {
     *error = reason;

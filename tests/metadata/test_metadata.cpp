@@ -404,6 +404,20 @@ class MetadataTest : public QObject {
     }
   }
 
+  // The audio file's end closes only a last track that lies in that file.
+  void cueLastTrackInAnotherFile() {
+    QDir(dir_.path()).mkpath(QStringLiteral("two-files"));
+    QVERIFY(makeTone(dir_.filePath(QStringLiteral("two-files/d1.flac")), 10));
+    const CueSheet sheet = metadata()->readCueInfo(
+        writeCue(QStringLiteral("two-files/d.cue"),
+                 "FILE \"d1.flac\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                 "  TRACK 02 AUDIO\n    INDEX 01 00:04:00\n"
+                 "FILE \"d2.flac\" WAVE\n  TRACK 03 AUDIO\n    INDEX 01 00:00:00\n"));
+    QCOMPARE(sheet.tracks.size(), 3);
+    QCOMPARE(sheet.tracks[0].duration, 4000);
+    QCOMPARE(sheet.tracks[2].duration, 0);
+  }
+
   void cueTrackIdsAreDistinct() {
     const CueSheet sheet = metadata()->readCueInfo(
         writeCue(QStringLiteral("ids.cue"),
