@@ -121,7 +121,11 @@ CueSheet CueSheetParser::parse(const QByteArray& content, const QString& cue_pat
     entry.index = i;
     const long start = track_get_start(track);
     const long length = track_get_length(track);
-    if (start < 0 || !framesToMs64(start, &entry.start)) {
+    if (start < 0) {
+      // No INDEX 01: the track has no place in the file to play from.
+      continue;
+    }
+    if (!framesToMs64(start, &entry.start)) {
       return failed(cue_path, QStringLiteral("track %1 has an impossible start").arg(i), error);
     }
     // A length the sheet does not give (or a negative one, from tracks out of order)

@@ -418,6 +418,16 @@ class MetadataTest : public QObject {
     QCOMPARE(sheet.tracks[2].duration, 0);
   }
 
+  void cueTrackWithoutStartIsSkipped() {
+    const CueSheet sheet = metadata()->readCueInfo(
+        writeCue(QStringLiteral("nostart.cue"), "FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 00 00:00:00\n"
+                                                " TRACK 02 AUDIO\n  TITLE \"B\"\n  INDEX 01 01:00:00\n"));
+    QCOMPARE(sheet.tracks.size(), 1);
+    QCOMPARE(sheet.tracks[0].index, 2);
+    QCOMPARE(sheet.tracks[0].title, QStringLiteral("B"));
+    QCOMPARE(sheet.tracks[0].start, 60000);
+  }
+
   void cueTrackIdsAreDistinct() {
     const CueSheet sheet = metadata()->readCueInfo(
         writeCue(QStringLiteral("ids.cue"),
