@@ -13,6 +13,7 @@
 #include "service/command_line.h"
 #include "service/log_manager.h"
 #include "service/lrc_manager.h"
+#include "service/media_metadata.h"
 #include "service/media_player.h"
 #include "service/media_player_cache.h"
 #include "service/process_manager.h"
@@ -92,6 +93,7 @@ void Application::initManagers() {
   commandLine = new service::CommandLine();
   albumCoverCache = new service::AlbumCoverCache();
   mediaPlayerCache = new service::MediaPlayerCache();
+  mediaMetadata = new service::MediaMetadata();
   mediaPlayer = new service::MediaPlayer();
   urlManager = new service::UrlManager();
   processManager = new service::ProcessManager();
@@ -117,6 +119,7 @@ void Application::deleteManagers() {
   deleteManager(processManager);
   deleteManager(signalManager);
   deleteManager(urlManager);
+  deleteManager(mediaMetadata);
   deleteManager(settingsManager);
   deleteManager(albumCoverCache);
   deleteManager(mediaPlayerCache);
