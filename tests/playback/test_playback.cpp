@@ -799,7 +799,18 @@ void PlaybackTest::onlineTrackStreamsThenPlaysCachedCopy() {
   const QUrl url = server_.url(QStringLiteral("/song.mp3"));
   player->load(onlineTrack(url, QStringLiteral("501")));
   player->playWithFade();
-  QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty() && positions.last().at(0).toLongLong() > 300, 30000);
+  auto describe = [&] {
+    QStringList requests;
+    for (const QVariantMap& entry : server_.requests()) {
+      requests << entry.value("path").toString() + " " + entry.value("range").toString() + " " +
+                      entry.value("status").toString();
+    }
+    return QStringLiteral("state %1 status %2 error %3 position %4 reports %5 requests %6")
+        .arg(player->state()).arg(player->mediaStatus()).arg(player->errorString()).arg(player->position())
+        .arg(positions.size()).arg(requests.join(", "));
+  };
+  QTRY_VERIFY2_WITH_TIMEOUT(!positions.isEmpty() && positions.last().at(0).toLongLong() > 300,
+                            qPrintable(describe()), 30000);
   QCOMPARE(player->media().request().url(), url);
   QTRY_COMPARE_WITH_TIMEOUT(cached.count(), 1, 30000);
   const QString copy = QDir(cacheDir()).absoluteFilePath(QStringLiteral("501-128000-abc123.mp3"));
@@ -825,6 +836,7 @@ void PlaybackTest::streamErrorsReported() {
   QSignalSpy cacheErrors(cache, &service::SimpleDownloadManager::onError);
   QSignalSpy statuses(player, &QMediaPlayer::mediaStatusChanged);
   QSignalSpy errors(player, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error));
+  cache->clearCachedSongs();
   player->load(onlineTrack(server_.url(QStringLiteral("/status/404")), QStringLiteral("404")));
   player->playWithFade();
   QTRY_VERIFY_WITH_TIMEOUT(errors.count() > 0 || hasStatus(statuses, QMediaPlayer::InvalidMedia), 30000);
