@@ -1,0 +1,53 @@
+#include "service/download_song_info.h"
+
+#include <QFile>
+#include <QSettings>
+
+namespace service {
+
+namespace {
+const char kMd5Key[] = "md5";
+const char kTotalSizeKey[] = "total-size";
+const char kDownloadedSizeKey[] = "downloaded-size";
+}  // namespace
+
+DownloadSongInfo::DownloadSongInfo() {
+  setObjectName(QStringLiteral("download_song_info"));
+}
+
+DownloadSongInfo::~DownloadSongInfo() = default;
+
+void DownloadSongInfo::reset(const QString& temp_path) {
+  md5.clear();
+  total_size = 0;
+  downloaded_size = 0;
+  record_path = temp_path + QStringLiteral(".info");
+}
+
+bool DownloadSongInfo::exists() const {
+  return !record_path.isEmpty() && QFile::exists(record_path);
+}
+
+void DownloadSongInfo::remove() {
+  if (!record_path.isEmpty()) {
+    QFile::remove(record_path);
+  }
+}
+
+void DownloadSongInfo::load() {
+  QSettings record(record_path, QSettings::IniFormat);
+  total_size = record.value(QLatin1String(kTotalSizeKey), 0).toLongLong();
+  downloaded_size = record.value(QLatin1String(kDownloadedSizeKey), 0).toLongLong();
+  // The md5 stays the current task's: a record is trusted by its sizes alone.
+}
+
+bool DownloadSongInfo::save() {
+  QSettings record(record_path, QSettings::IniFormat);
+  record.setValue(QLatin1String(kMd5Key), md5);
+  record.setValue(QLatin1String(kTotalSizeKey), total_size);
+  record.setValue(QLatin1String(kDownloadedSizeKey), downloaded_size);
+  record.sync();
+  return record.status() == QSettings::NoError;
+}
+
+}  // namespace service
