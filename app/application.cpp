@@ -8,9 +8,11 @@
 #include <QTranslator>
 
 #include "service/command_line.h"
+#include "service/download_manager.h"
 #include "service/proxy_manager.h"
 #include "service/settings_manager.h"
 #include "service/signal_manager.h"
+#include "service/storage_manager.h"
 #include "service/thread_manager.h"
 #include "service/url_manager.h"
 
@@ -76,7 +78,9 @@ void Application::initManagers() {
   threadManager = new service::ThreadManager();
   settingsManager = new service::SettingsManager();
   commandLine = new service::CommandLine();
+  downloadManager = new service::DownloadManager();
   urlManager = new service::UrlManager();
+  storageManager = new service::StorageManager();
   proxyManager = new service::ProxyManager();
 }
 
@@ -87,7 +91,9 @@ void Application::deleteManagers() {
   deleteManager(proxyManager);
   deleteManager(signalManager);
   deleteManager(urlManager);
+  deleteManager(storageManager);
   deleteManager(settingsManager);
+  deleteManager(downloadManager);
   deleteManager(threadManager);
 }
 
