@@ -9,6 +9,7 @@
 
 #include "service/command_line.h"
 #include "service/download_manager.h"
+#include "service/media_metadata.h"
 #include "service/proxy_manager.h"
 #include "service/settings_manager.h"
 #include "service/signal_manager.h"
@@ -79,6 +80,7 @@ void Application::initManagers() {
   settingsManager = new service::SettingsManager();
   commandLine = new service::CommandLine();
   downloadManager = new service::DownloadManager();
+  mediaMetadata = new service::MediaMetadata();
   urlManager = new service::UrlManager();
   storageManager = new service::StorageManager();
   proxyManager = new service::ProxyManager();
@@ -91,6 +93,7 @@ void Application::deleteManagers() {
   deleteManager(proxyManager);
   deleteManager(signalManager);
   deleteManager(urlManager);
+  deleteManager(mediaMetadata);
   deleteManager(storageManager);
   deleteManager(settingsManager);
   deleteManager(downloadManager);
