@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QMutexLocker>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -20,10 +21,7 @@
 #define TG_HAVE_WATCHER 1
 #include "service/filesystem_watcher.h"
 #endif
-#if __has_include("service/media_metadata.h")
-#define TG_HAVE_METADATA 1
 #include "service/media_metadata.h"
-#endif
 #include "service/media_player_cache.h"
 #include "service/settings_manager.h"
 #include "service/thread_manager.h"
@@ -349,20 +347,28 @@ void StorageManager::handleDownloadScanner(QString path, int limit, QStringList 
     known.append(path + file);
   }
   QVariantList items;
-  scanDownloadFolder(path, items, known, limit);
+  QSet<QString> visited;
+  scanDownloadFolder(path, items, known, limit, visited);
   if (!items.isEmpty()) {
     emit onDownloadScanner(items);
   }
 }
 
 void StorageManager::scanDownloadFolder(const QString& dir, QVariantList& items, const QStringList& exist_files,
-                                        int limit) {
+                                        int limit, QSet<QString>& visited) {
+  // Links are followed, but a folder reached twice (a link back up the tree) is
+  // scanned once.
+  const QString canonical = QFileInfo(dir).canonicalFilePath();
+  if (canonical.isEmpty() || visited.contains(canonical)) {
+    return;
+  }
+  visited.insert(canonical);
   const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
   const QDir download_dir = getDownloadDir();
   for (const QFileInfo& entry : entries) {
     const QString abs = entry.absoluteFilePath();
     if (entry.isDir()) {
-      scanDownloadFolder(abs, items, exist_files, limit);
+      scanDownloadFolder(abs, items, exist_files, limit, visited);
       continue;
     }
     if (exist_files.contains(abs)) {
@@ -372,24 +378,22 @@ void StorageManager::scanDownloadFolder(const QString& dir, QVariantList& items,
     if (suffix != QLatin1String("mp3") && suffix != QLatin1String("flac") && suffix != QLatin1String("mp4")) {
       continue;
     }
-#ifdef TG_HAVE_METADATA
     if (!g_app || !g_app->mediaMetadata) {
       continue;
     }
     const AudioTags tags = g_app->mediaMetadata->readAudioTags(abs);
-    if (!g_app->mediaMetadata->isEncodedComment(tags.comment)) {
+    if (!MediaMetadata::isEncodedComment(tags.comment)) {
       continue;
     }
     QVariantMap item;
     item.insert(QStringLiteral("path"), download_dir.relativeFilePath(abs));
     item.insert(QStringLiteral("size"), tags.file_size);
-    item.insert(QStringLiteral("comment"), g_app->mediaMetadata->decodeComment(tags.comment));
+    item.insert(QStringLiteral("comment"), MediaMetadata::decodeComment(tags.comment));
     items.append(item);
     if (items.size() >= limit) {
       emit onDownloadScanner(items);
       items.clear();
     }
-#endif
   }
 }
 

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -129,7 +130,8 @@ class StorageManager : public QObject {
   // filepath inside "StorageCache" (its parent folder created), or "" when the path is
   // absolute or would leave that folder.
   QString getStorageCachePath(const QString& filepath);
-  void scanDownloadFolder(const QString& dir, QVariantList& items, const QStringList& exist_files, int limit);
+  void scanDownloadFolder(const QString& dir, QVariantList& items, const QStringList& exist_files, int limit,
+                          QSet<QString>& visited);
   static void TreeWalk(const QFileInfo& start, QVariantList& result);
 
   QDir album_cover_dir_;
