@@ -8,6 +8,7 @@
 #include <QTranslator>
 
 #include "service/command_line.h"
+#include "service/media_metadata.h"
 #include "service/proxy_manager.h"
 #include "service/settings_manager.h"
 #include "service/signal_manager.h"
@@ -76,6 +77,7 @@ void Application::initManagers() {
   threadManager = new service::ThreadManager();
   settingsManager = new service::SettingsManager();
   commandLine = new service::CommandLine();
+  mediaMetadata = new service::MediaMetadata();
   urlManager = new service::UrlManager();
   proxyManager = new service::ProxyManager();
 }
@@ -87,6 +89,7 @@ void Application::deleteManagers() {
   deleteManager(proxyManager);
   deleteManager(signalManager);
   deleteManager(urlManager);
+  deleteManager(mediaMetadata);
   deleteManager(settingsManager);
   deleteManager(threadManager);
 }
