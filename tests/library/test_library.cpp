@@ -11,6 +11,8 @@
 
 #include "app/application.h"
 #include "service/database_worker.h"
+#include "service/filesystem_watcher.h"
+#include "service/thread_manager.h"
 #include "tests/common/test_environment.h"
 
 namespace {
@@ -23,12 +25,53 @@ QStringList column(const QVariantList& rows, const QString& name) {
   return out;
 }
 
+// Runs a no-op on the object's thread and waits for it: every request queued there
+// before has been handled when this returns.
+void drain(QObject* object) {
+  QMetaObject::invokeMethod(object, [] {}, Qt::BlockingQueuedConnection);
+}
+
+bool makeDir(const QString& path) {
+  return QDir().mkpath(path);
+}
+
+bool touch(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+}
+
+// The watcher's signals as one ordered log, each entry "signal|arg|arg...".
+class WatchLog : public QObject {
+ public:
+  explicit WatchLog(service::FilesystemWatcher* watcher) {
+    using W = service::FilesystemWatcher;
+    connect(watcher, &W::fileAdded, this, [this](const QString& a) { add({"fileAdded", a}); });
+    connect(watcher, &W::fileAddedRelative, this,
+            [this](const QString& a, const QString& b, const QString& c) { add({"fileAddedRelative", a, b, c}); });
+    connect(watcher, &W::fileDeleted, this, [this](const QString& a) { add({"fileDeleted", a}); });
+    connect(watcher, &W::fileDeletedRelative, this,
+            [this](const QString& a, const QString& b, const QString& c) { add({"fileDeletedRelative", a, b, c}); });
+    connect(watcher, &W::folderAdded, this, [this](const QString& a) { add({"folderAdded", a}); });
+    connect(watcher, &W::folderAddedRelative, this,
+            [this](const QString& a, const QString& b) { add({"folderAddedRelative", a, b}); });
+    connect(watcher, &W::folderDeleted, this, [this](const QString& a) { add({"folderDeleted", a}); });
+    connect(watcher, &W::folderDeletedRelative, this,
+            [this](const QString& a, const QString& b) { add({"folderDeletedRelative", a, b}); });
+  }
+  QStringList entries;
+
+ private:
+  void add(const QStringList& parts) { entries << parts.join(QLatin1Char('|')); }
+};
+
 }  // namespace
 
 class LibraryTest : public QObject {
   Q_OBJECT
 
  private slots:
+  void initTestCase();
+  void cleanupTestCase();
   void init();
   void cleanup();
 
@@ -47,13 +90,32 @@ class LibraryTest : public QObject {
   void pinyinOrder();
   void busyConnectionWaits();
 
+  // Filesystem watcher.
+  void watcherFileEvents();
+  void watcherFolderMovedIn();
+  void watcherFolderDeletedAndMovedOut();
+  void watcherUnknownWatchKeepsLaterEvents();
+  void watcherTwiceAndRemoved();
+  void watcherLinkLoop();
+
  private:
+  // A watcher on the background thread, watching root; the log fills as events arrive.
+  service::FilesystemWatcher* startWatcher(const QString& root, WatchLog** log);
+
   QString dbPath() const { return tmp_->filePath(QStringLiteral("test.db")); }
 
   QTemporaryDir* tmp_ = nullptr;
   QObject* owner_ = nullptr;
   service::DatabaseWorker* db_ = nullptr;
 };
+
+void LibraryTest::initTestCase() {
+  g_app->threadManager = new service::ThreadManager;
+}
+
+void LibraryTest::cleanupTestCase() {
+  g_app->deleteManagers();
+}
 
 void LibraryTest::init() {
   tmp_ = new QTemporaryDir;
@@ -292,6 +354,142 @@ void LibraryTest::busyConnectionWaits() {
   db_->commit();
   QVERIFY(other.result());
   QCOMPARE(column(db_->exec(QStringLiteral("SELECT v FROM t ORDER BY v"), &ok), "v"), (QStringList{"page", "scan"}));
+}
+
+service::FilesystemWatcher* LibraryTest::startWatcher(const QString& root, WatchLog** log) {
+  auto* watcher = new service::FilesystemWatcher;
+  watcher->setParent(nullptr);
+  *log = new WatchLog(watcher);
+  (*log)->setParent(owner_);
+  connect(owner_, &QObject::destroyed, watcher, [watcher] { watcher->deleteLater(); });
+  if (!root.isEmpty()) {
+    emit watcher->watchFolder(root, true);
+    drain(watcher);
+  }
+  return watcher;
+}
+
+void LibraryTest::watcherFileEvents() {
+  const QString r = tmp_->filePath("R");
+  QVERIFY(makeDir(r + "/a/b"));
+  WatchLog* log = nullptr;
+  startWatcher(r, &log);
+
+  QVERIFY(touch(r + "/a/x.mp3"));
+  QTRY_COMPARE_WITH_TIMEOUT(log->entries, (QStringList{"fileAdded|" + r + "/a/x.mp3",
+                                                      "fileAddedRelative|x.mp3|" + r + "/a|" + r}),
+                            30000);
+  log->entries.clear();
+  QVERIFY(QFile::rename(r + "/a/x.mp3", r + "/a/y.mp3"));
+  QTRY_COMPARE_WITH_TIMEOUT(log->entries,
+                            (QStringList{"fileDeleted|" + r + "/a/x.mp3", "fileDeletedRelative|x.mp3|" + r + "/a|" + r,
+                                         "fileAdded|" + r + "/a/y.mp3", "fileAddedRelative|y.mp3|" + r + "/a|" + r}),
+                            30000);
+  log->entries.clear();
+  // The deepest folder is watched as well.
+  QVERIFY(touch(r + "/a/b/z.flac"));
+  QVERIFY(QFile::remove(r + "/a/b/z.flac"));
+  QTRY_COMPARE_WITH_TIMEOUT(log->entries,
+                            (QStringList{"fileAdded|" + r + "/a/b/z.flac", "fileAddedRelative|z.flac|" + r + "/a/b|" + r,
+                                         "fileDeleted|" + r + "/a/b/z.flac",
+                                         "fileDeletedRelative|z.flac|" + r + "/a/b|" + r}),
+                            30000);
+}
+
+void LibraryTest::watcherFolderMovedIn() {
+  const QString r = tmp_->filePath("R");
+  const QString outside = tmp_->filePath("outside/m");
+  QVERIFY(makeDir(r));
+  QVERIFY(makeDir(outside + "/deep/deeper"));
+  QVERIFY(touch(outside + "/already.mp3"));
+  WatchLog* log = nullptr;
+  service::FilesystemWatcher* watcher = startWatcher(r, &log);
+
+  QVERIFY(QDir().rename(outside, r + "/m"));
+  // Only the folder is reported, not what it already holds.
+  QTRY_COMPARE_WITH_TIMEOUT(log->entries, (QStringList{"folderAdded|" + r + "/m", "folderAddedRelative|m|" + r}), 30000);
+  drain(watcher);
+  log->entries.clear();
+  // Its whole tree is watched from now on.
+  QVERIFY(touch(r + "/m/deep/deeper/new.mp3"));
+  QTRY_COMPARE_WITH_TIMEOUT(log->entries.value(0), "fileAdded|" + r + "/m/deep/deeper/new.mp3", 30000);
+}
+
+void LibraryTest::watcherFolderDeletedAndMovedOut() {
+  const QString r = tmp_->filePath("R");
+  QVERIFY(makeDir(r + "/a/b"));
+  QVERIFY(makeDir(r + "/c/d/e"));
+  WatchLog* log = nullptr;
+  startWatcher(r, &log);
+
+  QVERIFY(QDir().rmdir(r + "/a/b"));
+  QTRY_COMPARE_WITH_TIMEOUT(log->entries, (QStringList{"folderDeleted|" + r + "/a/b", "folderDeletedRelative|b|" + r + "/a"}),
+                            30000);
+  log->entries.clear();
+  QVERIFY(QDir().rename(r + "/c", tmp_->filePath("gone")));
+  QTRY_COMPARE_WITH_TIMEOUT(log->entries, (QStringList{"folderDeleted|" + r + "/c", "folderDeletedRelative|c|" + r}),
+                            30000);
+  log->entries.clear();
+  // The tree goes on being watched where it still is.
+  QVERIFY(touch(r + "/a/after.mp3"));
+  QTRY_COMPARE_WITH_TIMEOUT(log->entries.value(0), "fileAdded|" + r + "/a/after.mp3", 30000);
+}
+
+void LibraryTest::watcherUnknownWatchKeepsLaterEvents() {
+  const QString r = tmp_->filePath("R");
+  const QString s = tmp_->filePath("S");
+  QVERIFY(makeDir(r + "/a"));
+  QVERIFY(makeDir(s));
+  WatchLog* log = nullptr;
+  service::FilesystemWatcher* watcher = startWatcher(r, &log);
+
+  // Dropping R's watches queues kernel events for watches the watcher no longer knows;
+  // the file event behind them, read in the same go, must still be reported.
+  emit watcher->rmWatchFolder(r);
+  emit watcher->watchFolder(s, true);
+  drain(watcher);
+  QVERIFY(touch(s + "/later.mp3"));
+  QTRY_COMPARE_WITH_TIMEOUT(log->entries, (QStringList{"fileAdded|" + s + "/later.mp3", "fileAddedRelative|later.mp3|" + s + "|" + s}),
+                            30000);
+}
+
+void LibraryTest::watcherTwiceAndRemoved() {
+  const QString r = tmp_->filePath("R");
+  const QString s = tmp_->filePath("S");
+  QVERIFY(makeDir(r + "/a"));
+  QVERIFY(makeDir(s));
+  WatchLog* log = nullptr;
+  service::FilesystemWatcher* watcher = startWatcher(r, &log);
+  emit watcher->watchFolder(r, true);
+  drain(watcher);
+
+  QVERIFY(touch(r + "/a/one.mp3"));
+  QTRY_COMPARE_WITH_TIMEOUT(log->entries.size(), 2, 30000);
+  QCOMPARE(log->entries[0], "fileAdded|" + r + "/a/one.mp3");
+
+  // A text that is not exactly the given root removes nothing; the root itself removes
+  // both sets of watches.
+  emit watcher->rmWatchFolder(r + "/");
+  emit watcher->rmWatchFolder(r);
+  emit watcher->watchFolder(s, true);
+  drain(watcher);
+  log->entries.clear();
+  QVERIFY(touch(r + "/a/two.mp3"));
+  QVERIFY(touch(s + "/marker.mp3"));
+  QTRY_COMPARE_WITH_TIMEOUT(log->entries.size(), 2, 30000);
+  QCOMPARE(log->entries[0], "fileAdded|" + s + "/marker.mp3");
+}
+
+void LibraryTest::watcherLinkLoop() {
+  const QString r = tmp_->filePath("R");
+  QVERIFY(makeDir(r + "/a"));
+  QVERIFY(QFile::link(r, r + "/a/loop"));
+  QVERIFY(QFile::link(r + "/a", r + "/a/loop2"));
+  WatchLog* log = nullptr;
+  startWatcher(r, &log);  // returns: the walk does not go round the loop
+
+  QVERIFY(touch(r + "/a/x.mp3"));
+  QTRY_COMPARE_WITH_TIMEOUT(log->entries.value(0), "fileAdded|" + r + "/a/x.mp3", 30000);
 }
 
 TG_TEST_MAIN_APP(LibraryTest)
