@@ -17,10 +17,7 @@
 #include "base/text_file.h"
 #include "service/album_cover_cache.h"
 #include "service/database_worker.h"
-#if __has_include("service/filesystem_watcher.h")
-#define TG_HAVE_WATCHER 1
 #include "service/filesystem_watcher.h"
-#endif
 #include "service/media_metadata.h"
 #include "service/media_player_cache.h"
 #include "service/settings_manager.h"
@@ -71,9 +68,7 @@ StorageManager::StorageManager() {
   download_dir_ = QDir(QString());
 
   db_worker_ = new DatabaseWorker(this);
-#ifdef TG_HAVE_WATCHER
   fs_watcher_ = new FilesystemWatcher();
-#endif
   initDB();
   if (g_app && g_app->threadManager && g_app->threadManager->storageThread) {
     moveToThread(g_app->threadManager->storageThread);
@@ -82,12 +77,10 @@ StorageManager::StorageManager() {
 }
 
 StorageManager::~StorageManager() {
-#ifdef TG_HAVE_WATCHER
   if (fs_watcher_) {
     deleteOnItsThread(fs_watcher_);
     fs_watcher_ = nullptr;
   }
-#endif
 }
 
 void StorageManager::initDB() {
@@ -124,12 +117,10 @@ void StorageManager::initConnections() {
   connect(this, &StorageManager::scaleImage, this, &StorageManager::handleScaleImage);
   connect(this, &StorageManager::imagesInfo, this, &StorageManager::handleImagesInfo);
 
-#ifdef TG_HAVE_WATCHER
   connect(fs_watcher_, &FilesystemWatcher::fileAddedRelative, this, &StorageManager::handleFileAddedRelative);
   // Only the bare name reaches the page.
   connect(fs_watcher_, &FilesystemWatcher::fileDeletedRelative, this,
           [this](QString relative_path, QString, QString) { emit onFileDeleted(relative_path); });
-#endif
 }
 
 // ---- settings and paths -------------------------------------------------------------
@@ -184,9 +175,7 @@ void StorageManager::watchDownloadDir(const QString& download_path) {
     download_dir_ = QDir(download_path);
   }
   qDebug() << "fs_watcher_->watchFolder()" << download_path;
-#ifdef TG_HAVE_WATCHER
   emit fs_watcher_->watchFolder(download_path, true);
-#endif
 }
 
 // ---- album covers and temporary files -----------------------------------------------
