@@ -16,6 +16,7 @@
 #include "service/storage_manager.h"
 #include "service/thread_manager.h"
 #include "service/url_manager.h"
+#include "ui/window_manager.h"
 
 Application* g_app = nullptr;
 
@@ -84,12 +85,14 @@ void Application::initManagers() {
   urlManager = new service::UrlManager();
   storageManager = new service::StorageManager();
   proxyManager = new service::ProxyManager();
+  windowManager = new ui::WindowManager(nullptr);
 }
 
 // The deletion order: the window and lyric managers before the media player they show,
 // the services before the threads they run on, the log manager last of all.
 void Application::deleteManagers() {
   deleteManager(commandLine);
+  deleteManager(windowManager);
   deleteManager(proxyManager);
   deleteManager(signalManager);
   deleteManager(urlManager);
