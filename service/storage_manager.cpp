@@ -167,13 +167,20 @@ void StorageManager::handleInit(QString download_path, double cache_capacity) {
 }
 
 void StorageManager::watchDownloadDir(const QString& download_path) {
+  // "/music/" and "/music" are one folder: watching it twice would report every
+  // deletion twice, and a folder given up for another is no longer the page's.
+  const QString cleaned = QDir::cleanPath(QDir(download_path).absolutePath());
   {
     QMutexLocker lock(&download_dir_mutex_);
-    if (download_dir_.absolutePath() == download_path) {
+    if (!watched_download_path_.isEmpty() && QDir::cleanPath(download_dir_.absolutePath()) == cleaned) {
       return;
     }
     download_dir_ = QDir(download_path);
   }
+  if (!watched_download_path_.isEmpty()) {
+    emit fs_watcher_->rmWatchFolder(watched_download_path_);
+  }
+  watched_download_path_ = download_path;
   qDebug() << "fs_watcher_->watchFolder()" << download_path;
   emit fs_watcher_->watchFolder(download_path, true);
 }

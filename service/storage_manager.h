@@ -141,6 +141,8 @@ class StorageManager : public QObject {
   // holds download_dir_mutex_.
   QDir download_dir_;
   mutable QMutex download_dir_mutex_;
+  // The folder text last given to the watcher; storage thread only.
+  QString watched_download_path_;
   DatabaseWorker* db_worker_ = nullptr;
   FilesystemWatcher* fs_watcher_ = nullptr;
 };

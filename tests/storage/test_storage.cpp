@@ -141,6 +141,7 @@ class StorageTest : public QObject {
 
   void initClampsCacheCapacity_data();
   void initClampsCacheCapacity();
+  void deletionsInDownloadFolderReported();
   void storedTextFiles();
   void storedFilePathsStayInside_data();
   void storedFilePathsStayInside();
@@ -201,6 +202,7 @@ void StorageTest::initTestCase() {
   storage_events_->listen(storage, &service::StorageManager::onImagesInfo, QStringLiteral("images"));
   storage_events_->listen(storage, &service::StorageManager::onAlbumCoverDownloaded, QStringLiteral("cover"));
   storage_events_->listen(storage, &service::StorageManager::onScanDirectory, QStringLiteral("scandir"));
+  storage_events_->listen(storage, &service::StorageManager::onFileDeleted, QStringLiteral("deleted"));
 }
 
 void StorageTest::cleanupTestCase() {
@@ -248,6 +250,7 @@ void StorageTest::downloadCompletes_data() {
   QTest::newRow("absolute redirects") << "/redirect/2/abs/song.mp3";
   QTest::newRow("relative redirects") << "/redirect/3/rel/song.mp3";
   QTest::newRow("range ignored") << "/song.mp3?norange=1";
+  QTest::newRow("drip-fed") << "/song.mp3?rate=1500000";
 }
 
 void StorageTest::downloadCompletes() {
@@ -265,6 +268,15 @@ void StorageTest::downloadCompletes() {
   QCOMPARE(last.value(QStringLiteral("total")).toLongLong(), qint64(song_.size()));
   QCOMPARE(last.value(QStringLiteral("path")).toString(), rel);
   QCOMPARE(last.value(QStringLiteral("type")).toInt(), 0);
+  // Every byte is counted once in the reports' speeds, and only the last report ends it.
+  qint64 speed_sum = 0;
+  for (const QVariantMap& report : events_->reports[id]) {
+    speed_sum += report.value(QStringLiteral("speed")).toLongLong();
+  }
+  QCOMPARE(speed_sum, qint64(song_.size()));
+  for (int i = 0; i + 1 < events_->reports[id].size(); ++i) {
+    QCOMPARE(events_->reports[id][i].value(QStringLiteral("islast")).toInt(), 0);
+  }
   // Neither the partial file nor its record stays behind.
   QVERIFY(!QFile::exists(tempPathOf(rel)));
   QVERIFY(!QFile::exists(tempPathOf(rel) + QStringLiteral(".info")));
@@ -456,6 +468,31 @@ void StorageTest::initClampsCacheCapacity() {
   QTRY_COMPARE_WITH_TIMEOUT(g_app->storageManager->getCacheCapacity(), qint64(stored * 1073741824.0), kWaitMs);
   QCOMPARE(g_app->settingsManager->value(QStringLiteral("ServiceStorage"), QStringLiteral("download-path")).toString(),
            folder);
+}
+
+void StorageTest::deletionsInDownloadFolderReported() {
+  const QString old_folder = download_dir_;
+  QVERIFY(writeFile(old_folder + QStringLiteral("/old.mp3"), "x"));
+  // The page names its folder with a final "/", again and again, then moves to another.
+  const QString folder = root_.filePath(QStringLiteral("watched"));
+  QVERIFY(writeFile(folder + QStringLiteral("/sub/first.mp3"), "1"));
+  QVERIFY(writeFile(folder + QStringLiteral("/second.mp3"), "2"));
+  setDownloadDir(folder + QLatin1Char('/'));
+  setDownloadDir(folder + QLatin1Char('/'));
+  emit g_app->storageManager->init(folder, 1.0);
+  // The watcher has taken the tree once the storage thread answers a later request.
+  emit g_app->storageManager->scanDirectory(QStringLiteral("ready"), QString(), 0, QString());
+  QTRY_COMPARE_WITH_TIMEOUT(storage_events_->count(QStringLiteral("scandir")), 1, kWaitMs);
+
+  QVERIFY(QFile::remove(old_folder + QStringLiteral("/old.mp3")));
+  QVERIFY(QFile::remove(folder + QStringLiteral("/sub/first.mp3")));
+  QVERIFY(QFile::remove(folder + QStringLiteral("/second.mp3")));
+  QTRY_VERIFY_WITH_TIMEOUT(storage_events_->events.value(QStringLiteral("deleted")).contains(
+                               QVariantList{QStringLiteral("second.mp3")}),
+                           kWaitMs);
+  // Each deletion once, nothing from the folder given up.
+  QCOMPARE(storage_events_->events.value(QStringLiteral("deleted")),
+           (QList<QVariantList>{{QStringLiteral("first.mp3")}, {QStringLiteral("second.mp3")}}));
 }
 
 void StorageTest::storedTextFiles() {
