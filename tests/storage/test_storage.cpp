@@ -160,7 +160,7 @@ class StorageTest : public QObject {
  private:
   void setDownloadDir(const QString& path);
   QString tempPathOf(const QString& rel_path) const;
-  QList<QVariantMap> getRequests(const QString& file) ;
+  QStringList transfers(const QString& file);
 
   QTemporaryDir root_;
   QString serve_dir_;
@@ -232,13 +232,16 @@ QString StorageTest::tempPathOf(const QString& rel_path) const {
   return g_app->storageManager->getTempFilepath(QDir::cleanPath(download_dir_ + QLatin1Char('/') + rel_path));
 }
 
-// The server's log of the GET requests for one file, in order.
-QList<QVariantMap> StorageTest::getRequests(const QString& file) {
-  QList<QVariantMap> result;
+// The transfers the server has finished for one file, as "<Range header> <status>":
+// the size probes carry no Range header and are left out. The server logs a request
+// when it is done with it, which may be after the client is.
+QStringList StorageTest::transfers(const QString& file) {
+  QStringList result;
   for (const QVariantMap& request : server_.requests()) {
-    if (request.value(QStringLiteral("method")) == QLatin1String("GET") &&
+    const QString range = request.value(QStringLiteral("range")).toString();
+    if (request.value(QStringLiteral("method")) == QLatin1String("GET") && !range.isEmpty() &&
         request.value(QStringLiteral("path")).toString().contains(file)) {
-      result.append(request);
+      result.append(range + QLatin1Char(' ') + request.value(QStringLiteral("status")).toString());
     }
   }
   return result;
@@ -281,9 +284,8 @@ void StorageTest::downloadCompletes() {
   QVERIFY(!QFile::exists(tempPathOf(rel)));
   QVERIFY(!QFile::exists(tempPathOf(rel) + QStringLiteral(".info")));
   // The transfer asked for the whole file as a range.
-  const QList<QVariantMap> gets = getRequests(QStringLiteral("song.mp3"));
-  QVERIFY(!gets.isEmpty());
-  QCOMPARE(gets.last().value(QStringLiteral("range")).toString(), QStringLiteral("bytes=0-"));
+  QTRY_COMPARE_WITH_TIMEOUT(transfers(QStringLiteral("song.mp3")).size(), 1, kWaitMs);
+  QVERIFY(transfers(QStringLiteral("song.mp3")).first().startsWith(QStringLiteral("bytes=0- ")));
 }
 
 void StorageTest::downloadFailsCleanly_data() {
@@ -347,10 +349,10 @@ void StorageTest::pausedDownloadResumes() {
   QVERIFY(!events_->errors.contains(id));
   QCOMPARE(readFile(download_dir_ + QLatin1Char('/') + rel), song_);
 
-  const QList<QVariantMap> gets = getRequests(QStringLiteral("song.mp3"));
-  QVERIFY(gets.size() >= 2);
-  QCOMPARE(gets.last().value(QStringLiteral("range")).toString(), QStringLiteral("bytes=%1-").arg(part));
-  QCOMPARE(gets.last().value(QStringLiteral("status")).toString(), expected_status);
+  QTRY_COMPARE_WITH_TIMEOUT(transfers(QStringLiteral("song.mp3")),
+                            (QStringList{QStringLiteral("bytes=0- 206"),
+                                         QStringLiteral("bytes=%1- %2").arg(part).arg(expected_status)}),
+                            kWaitMs);
 }
 
 void StorageTest::killedDownloadResumes() {
@@ -376,8 +378,8 @@ void StorageTest::killedDownloadResumes() {
   QTRY_VERIFY_WITH_TIMEOUT(events_->finished(id) || events_->errors.contains(id), kWaitMs);
   QVERIFY(!events_->errors.contains(id));
   QCOMPARE(readFile(download_dir_ + QLatin1Char('/') + rel), song_);
-  QCOMPARE(getRequests(QStringLiteral("song.mp3")).last().value(QStringLiteral("range")).toString(),
-           QStringLiteral("bytes=%1-").arg(part));
+  QTRY_VERIFY_WITH_TIMEOUT(transfers(QStringLiteral("song.mp3")).contains(QStringLiteral("bytes=%1- 206").arg(part)),
+                           kWaitMs);
 }
 
 void StorageTest::resumeRecordMismatchRestarts() {
@@ -395,8 +397,7 @@ void StorageTest::resumeRecordMismatchRestarts() {
   emit g_app->downloadManager->download(task(id, server_.url(QStringLiteral("/song.mp3")), rel));
   QTRY_VERIFY_WITH_TIMEOUT(events_->finished(id) || events_->errors.contains(id), kWaitMs);
   QCOMPARE(readFile(download_dir_ + QLatin1Char('/') + rel), song_);
-  QCOMPARE(getRequests(QStringLiteral("song.mp3")).last().value(QStringLiteral("range")).toString(),
-           QStringLiteral("bytes=0-"));
+  QTRY_COMPARE_WITH_TIMEOUT(transfers(QStringLiteral("song.mp3")), QStringList{QStringLiteral("bytes=0- 206")}, kWaitMs);
 }
 
 void StorageTest::cancelRemovesPartialFile() {
