@@ -14,6 +14,7 @@
 #include "app/unix_signal_watcher.h"
 #include "base/file_util.h"
 #include "qtcef/browser/client_app_browser.h"
+#include "qtcef/browser/scheme_handler.h"
 #include "qtcef/common/xutils.h"
 #include "ui/window_manager.h"
 
@@ -91,6 +92,7 @@ int main(int argc, char** argv) {
   prepareWebEngine(cef_arguments, qt_arguments);
   qtcef::installXErrorHandlers();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  qtcef::RegisterCustomSchemes();
 
   int exit_code = 0;
   {

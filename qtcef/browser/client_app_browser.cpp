@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QWebEngineProfile>
 
+#include "qtcef/browser/scheme_handler.h"
 #include "qtcef/common/xutils.h"
 
 namespace qtcef {
@@ -45,6 +46,7 @@ void ClientAppBrowser::initProfile(QWebEngineProfile* profile, const QString& ce
 }
 
 void ClientAppBrowser::onContextInitialized() {
+  SchemeHandler::installOn(QWebEngineProfile::defaultProfile());
   installXErrorHandlers();
 }
 
