@@ -4,6 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
@@ -12,6 +18,12 @@
 #include <QTest>
 
 #include "app/application.h"
+#include "channel/channel.h"
+#include "channel/method_dispatcher.h"
+#include "qtcef/browser/scheme_handler.h"
+#include "qtcef/qcef_webview.h"
+#include "service/signal_manager.h"
+#include "ui/views/web_view.h"
 #include "base/file_util.h"
 #include "service/album_cover_cache.h"
 #include "service/download_manager.h"
@@ -25,6 +37,12 @@
 namespace {
 
 constexpr int kWaitMs = 30000;
+
+// The page's scheme must be known before the application exists.
+const bool g_scheme_registered = [] {
+  qtcef::RegisterCustomSchemes();
+  return true;
+}();
 
 QByteArray randomBytes(int size) {
   QByteArray data(size, Qt::Uninitialized);
@@ -157,6 +175,10 @@ class StorageTest : public QObject {
   void scaleImage();
   void imagesInfo();
 
+  void pageRefusalsOfBadArguments_data();
+  void pageRefusalsOfBadArguments();
+  void pageUsesStorageAndDownload();
+
  private:
   void setDownloadDir(const QString& path);
   QString tempPathOf(const QString& rel_path) const;
@@ -179,6 +201,9 @@ void StorageTest::initTestCase() {
   QVERIFY(writeFile(serve_dir_ + QStringLiteral("/song.mp3"), song_));
   QVERIFY(server_.start(serve_dir_));
 
+  QVERIFY(g_scheme_registered);
+  QWebEngineProfile::defaultProfile()->installUrlSchemeHandler("vireola", new qtcef::SchemeHandler(this));
+  g_app->signalManager = new service::SignalManager;
   g_app->threadManager = new service::ThreadManager;
   g_app->settingsManager = new service::SettingsManager;
   g_app->albumCoverCache = new service::AlbumCoverCache;
@@ -820,6 +845,101 @@ void StorageTest::imagesInfo() {
   QCOMPARE(result[0], info(30, 20, QFileInfo(image).size(), image));
   QCOMPARE(result[1], info(0, 0, 12, broken));
   QCOMPARE(result[2], info(0, 0, 0, missing));
+}
+
+void StorageTest::pageRefusalsOfBadArguments_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("arguments");
+  QTest::addColumn<QString>("error");
+  QTest::newRow("capacity as bool") << "storage.init" << "[\"/m\", true, \"\"]"
+                                    << "Cannot cast arg1 to number for native::Storage::init.";
+  QTest::newRow("object among files") << "storage.movefiles" << "[\"move\",\"\",\"\",[\"a\",{}],\"\",\"\",[]]"
+                                      << "Cannot cast arg3 to QStringList for native::Storage::movefiles.";
+  QTest::newRow("task as text") << "download.start" << "[\"x\"]"
+                                << "Cannot cast arg0 to QVariantMap for native::Download::start.";
+  QTest::newRow("argument too many") << "storage.copyfiles" << "[1]"
+                                     << "Arguments count mismatch(native::Storage::copyfiles), expecting 0.";
+}
+
+void StorageTest::pageRefusalsOfBadArguments() {
+  QFETCH(QString, name);
+  QFETCH(QString, arguments);
+  QFETCH(QString, error);
+  ui::WebView window;
+  QStringList errors;
+  QVERIFY(!channel::MethodDispatcher::dispatch(qtcef::ProcessMessage{QStringLiteral("MethodCall"), {name, arguments, 3}},
+                                               *window.webview()->channel(), &errors));
+  QCOMPARE(errors, QStringList{error});
+}
+
+// The page drives both objects through the real bridge: answers and events.
+void StorageTest::pageUsesStorageAndDownload() {
+  ui::WebView window;
+  QCefWebview* webview = window.webview();
+  window.resize(400, 300);
+  window.load(QUrl(QStringLiteral("vireola://vireola/storage-test/page.html")));
+  QVERIFY(webview->browser());
+  auto pageLog = [webview] { return QJsonDocument::fromJson(webview->browser()->title().toUtf8()).array(); };
+  auto seen = [&pageLog](const QString& tag) {
+    QJsonArray result;
+    for (const QJsonValue& entry : pageLog()) {
+      if (entry.toArray().at(0).toString() == tag) {
+        result.append(entry.toArray().at(1));
+      }
+    }
+    return result;
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(seen(QStringLiteral("loaded")).size() == 1, 60000);
+
+  // A value as JavaScript source text.
+  auto jsText = [](const QJsonValue& value) {
+    const QString array = QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+    return array.mid(1, array.size() - 2);
+  };
+  const QString url = server_.url(QStringLiteral("/song.mp3")).toString();
+  const QJsonObject task{{"id", "d1"}, {"url", url}, {"rel_path", "page/song.mp3"}};
+  const QString script = QStringLiteral(
+      "callAndReport('bad init', 'storage.init', ['x', true, '']);"
+      "callAndReport('init', 'storage.init', [%1, 1.5, 'cache']);"
+      "callAndReport('writable', 'storage.testwriteable', [%2]);"
+      "callAndReport('missing', 'storage.testwriteable', [%3]);"
+      "callAndReport('save', 'storage.savetofile', ['t1', 'page text', '', 'page/notes.txt']);"
+      "callAndReport('read', 'storage.readfromfile', ['t2', 'page/notes.txt']);"
+      "callAndReport('sql', 'storage.execsql', ['q1', 'select 2 as two']);"
+      "callAndReport('start', 'download.start', [%4]);")
+      .arg(jsText(download_dir_ + QStringLiteral("\\")), jsText(download_dir_),
+           jsText(download_dir_ + QStringLiteral("/none")), jsText(task));
+  webview->browser()->page()->runJavaScript(script);
+
+  auto downloadDone = [&] {
+    for (const QJsonValue& event : seen(QStringLiteral("download.onprocess"))) {
+      if (event.toArray().at(1).toObject().value(QStringLiteral("islast")).toInt() == 1) {
+        return true;
+      }
+    }
+    return false;
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(downloadDone() && !seen(QStringLiteral("storage.onexecsqldone")).isEmpty() &&
+                               !seen(QStringLiteral("storage.onreadfromfiledone")).isEmpty(),
+                           kWaitMs);
+  // The page's extension hands a list result to the callback as its arguments.
+  QCOMPARE(seen(QStringLiteral("init")),
+           (QJsonArray{QJsonArray{download_dir_ + QStringLiteral("/"), QStringLiteral("cache")}}));
+  QCOMPARE(seen(QStringLiteral("writable")), (QJsonArray{QJsonArray{true}}));
+  QCOMPARE(seen(QStringLiteral("missing")), (QJsonArray{QJsonArray{false}}));
+  QCOMPARE(seen(QStringLiteral("save")), (QJsonArray{QJsonArray()}));
+  QCOMPARE(seen(QStringLiteral("storage.onsavetofiledone")), (QJsonArray{QJsonArray{"t1", 0}}));
+  QCOMPARE(seen(QStringLiteral("storage.onreadfromfiledone")), (QJsonArray{QJsonArray{"t2", 0, "page text"}}));
+  QCOMPARE(seen(QStringLiteral("storage.onexecsqldone")),
+           (QJsonArray{QJsonArray{"q1", 0, QJsonArray{QJsonObject{{"two", 2}}}}}));
+  QCOMPARE(seen(QStringLiteral("start")), (QJsonArray{QJsonArray()}));
+  // The refused call was made first and is never answered.
+  QVERIFY(seen(QStringLiteral("bad init")).isEmpty());
+  QCOMPARE(seen(QStringLiteral("download.onprocess")).last().toArray().at(0).toString(), QStringLiteral("d1"));
+  QCOMPARE(readFile(download_dir_ + QStringLiteral("/page/song.mp3")), song_);
+  QTRY_COMPARE_WITH_TIMEOUT(g_app->settingsManager->value(QStringLiteral("ServiceStorage"),
+                                                          QStringLiteral("cache-capacity")).toDouble(),
+                            1.5, kWaitMs);
 }
 
 TG_TEST_MAIN_APP(StorageTest)
