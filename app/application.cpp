@@ -10,13 +10,10 @@
 #include <type_traits>
 
 #include "service/command_line.h"
-<<<<<<< HEAD
 #include "service/download_manager.h"
-#include "service/media_metadata.h"
-=======
 #include "service/log_manager.h"
+#include "service/media_metadata.h"
 #include "service/process_manager.h"
->>>>>>> main
 #include "service/proxy_manager.h"
 #include "service/settings_manager.h"
 #include "service/signal_manager.h"
