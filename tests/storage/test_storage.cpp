@@ -21,6 +21,7 @@
 #include "channel/channel.h"
 #include "channel/method_dispatcher.h"
 #include "qtcef/browser/scheme_handler.h"
+#include "native/storage.h"
 #include "qtcef/qcef_webview.h"
 #include "service/signal_manager.h"
 #include "ui/views/web_view.h"
@@ -175,6 +176,8 @@ class StorageTest : public QObject {
   void scaleImage();
   void imagesInfo();
 
+  void pageInitSettlesFolder_data();
+  void pageInitSettlesFolder();
   void pageRefusalsOfBadArguments_data();
   void pageRefusalsOfBadArguments();
   void pageUsesStorageAndDownload();
@@ -845,6 +848,25 @@ void StorageTest::imagesInfo() {
   QCOMPARE(result[0], info(30, 20, QFileInfo(image).size(), image));
   QCOMPARE(result[1], info(0, 0, 12, broken));
   QCOMPARE(result[2], info(0, 0, 0, missing));
+}
+
+void StorageTest::pageInitSettlesFolder_data() {
+  QTest::addColumn<QString>("given");
+  QTest::addColumn<QString>("settled");
+  const QString fallback = service::StorageManager::getDefaultDownloadDir() + QLatin1Char('/');
+  QTest::newRow("final backslash") << "C:\\Music\\" << "C:\\Music/";
+  QTest::newRow("final slash") << "/home/u/Music/" << "/home/u/Music/";
+  QTest::newRow("no final slash") << "/home/u/Music" << "/home/u/Music/";
+  QTest::newRow("empty") << "" << fallback;
+  QTest::newRow("lone backslash") << "\\" << fallback;
+}
+
+void StorageTest::pageInitSettlesFolder() {
+  QFETCH(QString, given);
+  QFETCH(QString, settled);
+  native::Storage storage(nullptr);
+  QCOMPARE(storage.init(given, 2.0, QStringLiteral("cache")), (QVariantList{settled, QStringLiteral("cache")}));
+  QTRY_COMPARE_WITH_TIMEOUT(g_app->storageManager->getDownloadDir().path(), QDir(settled).path(), kWaitMs);
 }
 
 void StorageTest::pageRefusalsOfBadArguments_data() {
