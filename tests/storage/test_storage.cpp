@@ -322,9 +322,12 @@ void StorageTest::downloadFailsCleanly_data() {
   QTest::newRow("not found") << "/status/404" << "a/x.mp3";
   QTest::newRow("range not satisfiable") << "/status/416" << "a/x.mp3";
   QTest::newRow("see other") << "/status/303" << "a/x.mp3";
+  QTest::newRow("too many redirects") << "/redirect/25/rel/song.mp3" << "a/x.mp3";
   QTest::newRow("chunked without length") << "/song.mp3?chunked=1" << "a/x.mp3";
   QTest::newRow("connection dropped") << "/song.mp3?drop_after=100000" << "a/x.mp3";
   QTest::newRow("missing file") << "/nothing.mp3" << "a/x.mp3";
+  // Nothing listens on port 1: the size probe fails before any answer.
+  QTest::newRow("connection refused") << "http://127.0.0.1:1/song.mp3" << "a/x.mp3";
   QTest::newRow("no rel_path") << "/song.mp3" << "";
   QTest::newRow("parent folder") << "/song.mp3" << "../escape.mp3";
   QTest::newRow("deep parent folder") << "/song.mp3" << "a/../../escape.mp3";
@@ -335,7 +338,8 @@ void StorageTest::downloadFailsCleanly() {
   QFETCH(QString, path);
   QFETCH(QString, rel_path);
   const QString id = QStringLiteral("fail-%1").arg(counter_);
-  emit g_app->downloadManager->download(task(id, server_.url(path), rel_path));
+  const QUrl url = path.startsWith(QLatin1String("http")) ? QUrl(path) : server_.url(path);
+  emit g_app->downloadManager->download(task(id, url, rel_path));
   QTRY_VERIFY_WITH_TIMEOUT(events_->errors.contains(id), kWaitMs);
   QVERIFY(!events_->finished(id));
   QVERIFY(!QFile::exists(download_dir_ + QStringLiteral("/a/x.mp3")));
