@@ -29,6 +29,7 @@
 #include "service/album_cover_cache.h"
 #include "service/download_manager.h"
 #include "service/media_metadata.h"
+#include "service/media_player_cache.h"
 #include "service/settings_manager.h"
 #include "service/storage_manager.h"
 #include "service/thread_manager.h"
@@ -165,6 +166,7 @@ class StorageTest : public QObject {
   void storedFilePathsStayInside_data();
   void storedFilePathsStayInside();
   void temporaryFiles();
+  void clearCacheEmptiesSongCache();
   void albumCoverAgeAndDownload();
   void sqlAndTransactions();
   void checkFilesExist();
@@ -210,6 +212,7 @@ void StorageTest::initTestCase() {
   g_app->threadManager = new service::ThreadManager;
   g_app->settingsManager = new service::SettingsManager;
   g_app->albumCoverCache = new service::AlbumCoverCache;
+  g_app->mediaPlayerCache = new service::MediaPlayerCache;
   g_app->storageManager = new service::StorageManager;
   g_app->downloadManager = new service::DownloadManager;
   g_app->mediaMetadata = new service::MediaMetadata;
@@ -230,6 +233,7 @@ void StorageTest::initTestCase() {
   storage_events_->listen(storage, &service::StorageManager::onImagesInfo, QStringLiteral("images"));
   storage_events_->listen(storage, &service::StorageManager::onAlbumCoverDownloaded, QStringLiteral("cover"));
   storage_events_->listen(storage, &service::StorageManager::onScanDirectory, QStringLiteral("scandir"));
+  storage_events_->listen(storage, &service::StorageManager::onClearCache, QStringLiteral("clear"));
   storage_events_->listen(storage, &service::StorageManager::onFileDeleted, QStringLiteral("deleted"));
 }
 
@@ -239,6 +243,8 @@ void StorageTest::cleanupTestCase() {
   g_app->deleteManagers();
   delete g_app->albumCoverCache;
   g_app->albumCoverCache = nullptr;
+  delete g_app->mediaPlayerCache;
+  g_app->mediaPlayerCache = nullptr;
 }
 
 void StorageTest::init() {
@@ -608,6 +614,15 @@ void StorageTest::temporaryFiles() {
   QVERIFY(!QFile::exists(missing_copy));
   QVERIFY(writeFile(local, "lyric image"));
   QCOMPARE(readFile(storage->copyTempFile(QStringLiteral("a/b\\c.png"))), QByteArray("lyric image"));
+}
+
+void StorageTest::clearCacheEmptiesSongCache() {
+  const QString song = file_util::GetCacheDir().filePath(QStringLiteral("CachedSongs/42-320-abc.mp3"));
+  QVERIFY(writeFile(song, "cached"));
+  emit g_app->storageManager->clearCache();
+  QTRY_COMPARE_WITH_TIMEOUT(storage_events_->count(QStringLiteral("clear")), 1, kWaitMs);
+  QCOMPARE(storage_events_->last(QStringLiteral("clear")), QVariantList{true});
+  QVERIFY(!QFile::exists(song));
 }
 
 void StorageTest::albumCoverAgeAndDownload() {
