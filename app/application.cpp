@@ -8,6 +8,8 @@
 #include <QTranslator>
 
 #include "service/command_line.h"
+#include "service/local_music_manager.h"
+#include "service/local_music_slave.h"
 #include "service/media_metadata.h"
 #include "service/proxy_manager.h"
 #include "service/settings_manager.h"
@@ -77,6 +79,8 @@ void Application::initManagers() {
   threadManager = new service::ThreadManager();
   settingsManager = new service::SettingsManager();
   commandLine = new service::CommandLine();
+  localMusicManager = new service::LocalMusicManager();
+  localMusicSlave = new service::LocalMusicSlave();
   mediaMetadata = new service::MediaMetadata();
   urlManager = new service::UrlManager();
   proxyManager = new service::ProxyManager();
@@ -86,6 +90,8 @@ void Application::initManagers() {
 // the services before the threads they run on, the log manager last of all.
 void Application::deleteManagers() {
   deleteManager(commandLine);
+  deleteManager(localMusicManager);
+  deleteManager(localMusicSlave);
   deleteManager(proxyManager);
   deleteManager(signalManager);
   deleteManager(urlManager);
