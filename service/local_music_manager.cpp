@@ -125,7 +125,9 @@ void LocalMusicManager::handleAddLibrary(const QString& library_path, int song_l
     return;
   }
   int song_count = 0;
+  beginScanBatch();
   scanLibrary(library_path, folder, song_limit, &song_count);
+  commitScanBatch();
   if (stopping_) {
     return;
   }
@@ -158,8 +160,11 @@ void LocalMusicManager::scanLibrary(const QString& library_path, const QFileInfo
         return;
       }
       if (*song_count >= song_limit) {
+        // The songs reported are in the database when the page hears of them.
+        commitScanBatch();
         emit onAddProgress(library_path, *song_count, QString());
         *song_count = 0;
+        beginScanBatch();
       }
     }
   }
@@ -311,8 +316,24 @@ bool LocalMusicManager::insertMediaRecord(const MediaRecord& record) {
                << "sqlite_finalize()";
     return false;
   }
-  db_worker_->commit();
+  if (!scan_batch_open_) {
+    db_worker_->commit();
+  }
   return true;
+}
+
+// A scan commits its rows batch by batch, at each progress report, rather than one by
+// one: a commit costs a disk sync, which would otherwise dominate the whole scan.
+void LocalMusicManager::beginScanBatch() {
+  sqlite3* db = db_worker_->handle();
+  scan_batch_open_ = db && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void LocalMusicManager::commitScanBatch() {
+  if (scan_batch_open_) {
+    db_worker_->commit();
+    scan_batch_open_ = false;
+  }
 }
 
 void LocalMusicManager::handleObserveLibrary(const QString& library_path) {

@@ -81,6 +81,8 @@ class LocalMusicManager : public QObject {
   void scanLibrary(const QString& library_path, const QFileInfo& folder, int song_limit, int* song_count);
   int processFile(const QString& library_path, const QString& path);
   bool insertMediaRecord(const MediaRecord& record);
+  void beginScanBatch();
+  void commitScanBatch();
   static QString normalizeArtists(const QString& artists);
 
   FilesystemWatcher* fs_watcher_ = nullptr;
@@ -90,6 +92,8 @@ class LocalMusicManager : public QObject {
   DatabaseWorker* db_worker_ = nullptr;
   // Set at shut-down (from the main thread); a running scan stops at its next check.
   std::atomic<bool> stopping_{false};
+  // A scan's rows are being gathered in one open transaction.
+  bool scan_batch_open_ = false;
 };
 
 }  // namespace service
