@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -19,3 +20,5 @@ struct ProcessMessage {
 };
 
 }  // namespace qtcef
+
+Q_DECLARE_METATYPE(qtcef::ProcessMessage)

@@ -1,0 +1,132 @@
+#include "qtcef/browser/client_handler.h"
+
+#include <QDebug>
+#include <QWebChannel>
+#include <QWebEngineFullScreenRequest>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include "qtcef/browser/bridge_endpoint.h"
+#include "qtcef/browser/popup_redirector.h"
+#include "qtcef/renderer/render_process_handler.h"
+
+namespace qtcef {
+
+QWebEngineView* ClientHandler::createBrowser(Delegate* delegate, QWidget* parent, const QUrl& url) {
+  auto* view = new QWebEngineView(parent);
+  // No context menu at all, neither the engine's nor one of ours.
+  view->setContextMenuPolicy(Qt::NoContextMenu);
+  auto* handler = new ClientHandler(delegate, view);
+  view->setPage(handler);
+  if (delegate) {
+    delegate->onBrowserCreated(view);
+  }
+  handler->load(url);
+  return view;
+}
+
+ClientHandler::ClientHandler(Delegate* delegate, QWebEngineView* view)
+    : QWebEnginePage(view), delegate_(delegate), view_(view) {
+  QWebEngineSettings* page_settings = settings();
+  page_settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+  page_settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+  page_settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+  page_settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+  page_settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+  // Failed loads show the program's own error page.
+  page_settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+
+  scripts().insert(RenderProcessHandler::scripts());
+  web_channel_ = new QWebChannel(this);
+  endpoint_ = new BridgeEndpoint(this);
+  web_channel_->registerObject(QStringLiteral("bridge"), endpoint_);
+  setWebChannel(web_channel_, QWebEngineScript::MainWorld);
+
+  connect(endpoint_, &BridgeEndpoint::messagePosted, this, &ClientHandler::handleMessagePosted);
+  connect(this, &QWebEnginePage::loadFinished, this, &ClientHandler::handleLoadFinished);
+  connect(this, &QWebEnginePage::fullScreenRequested, this, &ClientHandler::handleFullScreenRequested);
+}
+
+ClientHandler::~ClientHandler() {
+  if (delegate_) {
+    delegate_->onBrowserClosed(view_);
+  }
+}
+
+void ClientHandler::clearDelegate() {
+  delegate_ = nullptr;
+}
+
+bool ClientHandler::isOwnPage() const {
+  return url().scheme() == QLatin1String("vireola");
+}
+
+QString ClientHandler::errorPage(const QUrl& failed_url) {
+  return QStringLiteral("<html><body bgcolor=\"white\"><h2>Failed to load URL ") +
+         failed_url.toString().toHtmlEscaped() + QStringLiteral(".</h2></body></html>");
+}
+
+QWebEnginePage* ClientHandler::createWindow(WebWindowType type) {
+  // No second browser: the URL the page meant to open goes to the desktop's handler.
+  return new PopupRedirector(profile(), this);
+}
+
+QStringList ClientHandler::chooseFiles(FileSelectionMode mode, const QStringList& old_files,
+                                       const QStringList& accepted_mime_types) {
+  QStringList paths;
+  const int kind = mode == FileSelectOpenMultiple ? DialogHandler::kOpenMultiple : DialogHandler::kOpen;
+  if (!dialog_handler_.runFileDialog(kind, QString(), &paths)) {
+    return QWebEnginePage::chooseFiles(mode, old_files, accepted_mime_types);
+  }
+  return paths;
+}
+
+void ClientHandler::javaScriptAlert(const QUrl& security_origin, const QString& message) {
+  dialog_handler_.runAlert(message);
+}
+
+bool ClientHandler::javaScriptConfirm(const QUrl& security_origin, const QString& message) {
+  return dialog_handler_.runConfirm(message);
+}
+
+bool ClientHandler::javaScriptPrompt(const QUrl& security_origin, const QString& message,
+                                     const QString& default_value, QString* result) {
+  return dialog_handler_.runPrompt(message, default_value, result);
+}
+
+void ClientHandler::handleLoadFinished(bool ok) {
+  if (loading_error_page_) {
+    // The error page's own load never leads to another error page.
+    loading_error_page_ = false;
+  } else if (!ok) {
+    // The error page keeps the failed URL as its own, like the engine's error pages.
+    loading_error_page_ = true;
+    const QUrl failed_url = requestedUrl();
+    setHtml(errorPage(failed_url), failed_url);
+  }
+  if (delegate_) {
+    delegate_->onLoadEnd(view_, ok);
+  }
+}
+
+void ClientHandler::handleFullScreenRequested(QWebEngineFullScreenRequest request) {
+  request.accept();
+  if (delegate_) {
+    delegate_->onFullscreenModeChanged(request.toggleOn());
+  }
+}
+
+void ClientHandler::handleMessagePosted(const ProcessMessage& message) {
+  // Only the program's own pages get the native side; a remote page that has found its
+  // way into the browser is ignored.
+  if (!isOwnPage()) {
+    qWarning() << "[ClientHandler]::handleMessagePosted() refused a message from" << url();
+    return;
+  }
+  if (delegate_) {
+    delegate_->onProcessMessage(message);
+  }
+}
+
+}  // namespace qtcef

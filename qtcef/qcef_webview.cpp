@@ -1,0 +1,104 @@
+#include "qtcef/qcef_webview.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QResizeEvent>
+#include <QWebEngineView>
+
+#include "channel/channel.h"
+#include "channel/event_forwarder.h"
+#include "channel/method_dispatcher.h"
+#include "qtcef/renderer/render_process_handler.h"
+
+// The channel's window is the web window around this widget.
+QCefWebview::QCefWebview(QWidget* parent) : QWidget(parent), channel_(new channel::Channel(parent)) {}
+
+QCefWebview::~QCefWebview() {
+  // First of all, so that no event reaches the page of a widget on its way out.
+  delete channel_;
+  // The browser may still be closing; its end must not reach a widget that is gone.
+  if (browser_) {
+    if (auto* handler = qobject_cast<qtcef::ClientHandler*>(browser_->page())) {
+      handler->clearDelegate();
+    }
+  }
+}
+
+void QCefWebview::load(const QUrl& url) {
+  qDebug() << "[QCefWebview]::load()" << url;
+  url_ = url;
+  if (!browser_) {
+    createBrowser();
+  }
+}
+
+bool QCefWebview::onProcessMessage(const qtcef::ProcessMessage& message) {
+  emit processMessageReceived(message);
+  const std::optional<qtcef::ProcessMessage> answer = channel::MethodDispatcher::dispatch(message, *channel_);
+  if (!answer) {
+    return false;
+  }
+  sendProcessMessage(*answer);
+  return true;
+}
+
+void QCefWebview::sendProcessMessage(const qtcef::ProcessMessage& message) {
+  if (!browser_) {
+    return;
+  }
+  auto* handler = qobject_cast<qtcef::ClientHandler*>(browser_->page());
+  const QString script = qtcef::RenderProcessHandler::scriptForMessage(message);
+  if (handler && handler->isOwnPage() && !script.isEmpty()) {
+    handler->runJavaScript(script);
+  }
+}
+
+void QCefWebview::resizeEvent(QResizeEvent* event) {
+  if (browser_) {
+    browser_->setGeometry(0, 0, event->size().width(), event->size().height());
+  }
+  QWidget::resizeEvent(event);
+}
+
+void QCefWebview::closeEvent(QCloseEvent* event) {
+  closeBrowser();
+  QWidget::closeEvent(event);
+}
+
+void QCefWebview::createBrowser() {
+  QWebEngineView* view = qtcef::ClientHandler::createBrowser(this, this, QUrl(url_.url(), QUrl::TolerantMode));
+  view->setGeometry(rect());
+  view->show();
+}
+
+void QCefWebview::closeBrowser() {
+  // Closing is asynchronous, as the engine's own is: the browser reports its end once it
+  // is gone.
+  if (browser_) {
+    browser_->page()->triggerAction(QWebEnginePage::Stop);
+    browser_->deleteLater();
+  }
+}
+
+void QCefWebview::onBrowserCreated(QWebEngineView* browser) {
+  ++browser_count_;
+  if (!browser_ && browser) {
+    browser_ = browser;
+  }
+  // Events go to whatever browser the widget holds when they happen (none: dropped).
+  channel::EventForwarder::connectAll(channel_, [this](const qtcef::ProcessMessage& m) { sendProcessMessage(m); });
+}
+
+void QCefWebview::onBrowserClosed(QWebEngineView* browser) {
+  --browser_count_;
+  if (browser_count_ == 0) {
+    browser_ = nullptr;
+    emit cefWindowClosed();
+  }
+}
+
+void QCefWebview::onLoadEnd(QWebEngineView* browser, bool ok) {}
+
+void QCefWebview::onFullscreenModeChanged(bool fullscreen) {
+  emit fullscreenChanged(fullscreen);
+}

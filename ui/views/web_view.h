@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QFrame>
+#include <QUrl>
+
+class QCefWebview;
+
+namespace ui {
+
+// A frameless top-level window showing one web page. The page draws its own title bar
+// and asks, through its window's bridge object, for the window to be moved, sized,
+// shown or put into full screen.
+class WebView : public QFrame {
+  Q_OBJECT
+
+ public:
+  WebView();
+  ~WebView() override;
+
+  QCefWebview* webview() const { return webview_; }
+
+  // Closes the window and deletes it at the next turn of the event loop.
+  void destroyWindow();
+  // While a resize the page started is in progress; false ends it (onSizeWindowDone).
+  void setResizable(bool resizable);
+  // A window opened as not resizable: setResizable() refuses from now on.
+  void markFixedSize();
+
+  // Set and read by the window's bridge object only.
+  bool is_main_window_ = false;
+
+ signals:
+  void onClose();
+  void onFocusIn();
+  void onFocusOut();
+  void onSizeWindowDone();
+  void cefWindowClosed();
+  void windowStateSizeChanged();
+
+ public slots:
+  void load(const QUrl& url);
+  void raiseWindow();
+  void setTopMost(bool topmost);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private slots:
+  void handleCefFullscreenChanged(bool fullscreen);
+
+ private:
+  QCefWebview* webview_;
+  bool resizable_ = false;
+  bool fixed_size_ = false;
+  int window_state_before_fullscreen_ = 0;
+};
+
+}  // namespace ui

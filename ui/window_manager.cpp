@@ -1,0 +1,144 @@
+#include "ui/window_manager.h"
+
+#include <QColorDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QUrl>
+#include <QVariantMap>
+
+#include "app/application.h"
+#include "service/command_line.h"
+#include "ui/views/web_view.h"
+
+namespace ui {
+
+namespace {
+
+const char kEntryPage[] = "vireola://vireola/pub/checkdata.html";
+
+}  // namespace
+
+WindowManager::WindowManager(QObject* parent) : QObject(parent) {
+  setObjectName(QStringLiteral("window_manager"));
+  connect(this, &WindowManager::chooseColor, this, &WindowManager::handleChooseColor);
+  connect(this, &WindowManager::saveFile, this, &WindowManager::handleSaveFile);
+  connect(this, &WindowManager::selectFiles, this, &WindowManager::handleSelectFiles);
+  connect(this, &WindowManager::selectFolder, this, &WindowManager::handleSelectFolder);
+}
+
+WindowManager::~WindowManager() {
+  // The windows outlive the list; none of them may call back into it.
+  for (WebView* window : qAsConst(windows_)) {
+    disconnect(window, nullptr, this, nullptr);
+  }
+}
+
+void WindowManager::initMainWindow() {
+  QUrl url(QString::fromLatin1(kEntryPage), QUrl::TolerantMode);
+  if (g_app && g_app->commandLine) {
+    url.setQuery(g_app->commandLine->webArgument(), QUrl::TolerantMode);
+  }
+  openWindow(url.toString(), true, true, nullptr);
+}
+
+void WindowManager::openWindow(const QString& url, bool visible, bool resizable, ui::WebView* owner) {
+  auto* window = new WebView();
+  window->load(QUrl(url, QUrl::TolerantMode));
+  if (!url.startsWith(QLatin1String(kEntryPage))) {
+    window->setWindowModality(Qt::ApplicationModal);
+  }
+  if (!resizable) {
+    window->markFixedSize();
+  }
+  windows_.append(window);
+  connect(window, &WebView::cefWindowClosed, this, &WindowManager::handleCefWindowClosed);
+  // A window deleted before its browser reported closing leaves the list all the same.
+  connect(window, &QObject::destroyed, this, &WindowManager::handleWindowDestroyed);
+}
+
+void WindowManager::closeAllWindows() {
+  const int count = windows_.size();
+  for (int i = count - 1; i >= 0; --i) {
+    if (i < windows_.size()) {
+      windows_.at(i)->close();
+    }
+  }
+}
+
+void WindowManager::handleCefWindowClosed() {
+  forgetWindow(sender());
+  if (windows_.isEmpty() && g_app) {
+    g_app->quitCefMessageLoop();
+  }
+}
+
+void WindowManager::handleWindowDestroyed(QObject* window) {
+  const int index = windows_.indexOf(static_cast<WebView*>(window));
+  if (index < 0) {
+    return;
+  }
+  windows_.removeAt(index);
+  if (windows_.isEmpty() && g_app) {
+    g_app->quitCefMessageLoop();
+  }
+}
+
+void WindowManager::forgetWindow(QObject* window) {
+  if (!window) {
+    return;
+  }
+  auto* web_view = static_cast<WebView*>(window);
+  disconnect(web_view, &QObject::destroyed, this, &WindowManager::handleWindowDestroyed);
+  windows_.removeOne(web_view);
+}
+
+void WindowManager::handleChooseColor(QString element_id, QString color) {
+  const int value = color.toInt(nullptr, 16);
+  const int red = value >> 16;
+  const int green = (value % 65536) >> 8;
+  const int blue = value % 256;
+
+  QColorDialog dialog;
+  dialog.setWindowTitle(QObject::tr("Choose Color"));
+  dialog.setOption(QColorDialog::DontUseNativeDialog);
+  dialog.setModal(true);
+  dialog.setCurrentColor(QColor(red, green, blue, 255));
+  if (dialog.exec() == QDialog::Accepted) {
+    const QColor chosen = dialog.currentColor();
+    emit onChooseColor(element_id, chosen.red(), chosen.green(), chosen.blue());
+  }
+}
+
+void WindowManager::handleSaveFile(QString keyword, QString title, QString filter, QString filename) {
+  const QString start = QDir(QDir::homePath()).absoluteFilePath(filename);
+  const QString path =
+      QFileDialog::getSaveFileName(nullptr, title, start, filter, nullptr, QFileDialog::DontUseNativeDialog);
+  if (!path.isEmpty()) {
+    emit onSaveFile(keyword, 0, path);
+  }
+}
+
+void WindowManager::handleSelectFiles(QString, QString, QString, QString filter, int limit) {
+  const QStringList files = QFileDialog::getOpenFileNames(nullptr, QStringLiteral("选择图片"), QString(), filter,
+                                                          nullptr, QFileDialog::DontUseNativeDialog);
+  if (files.isEmpty()) {
+    emit onSelectFiles(QStringLiteral("keyword"), 0, QVariantList());
+    return;
+  }
+  QVariantList list;
+  for (int i = 0; i < files.size() && i < limit; ++i) {
+    list.append(QVariantMap{{QStringLiteral("path"), files.at(i)}});
+  }
+  emit onSelectFiles(QStringLiteral("keyword"), 1, list);
+}
+
+void WindowManager::handleSelectFolder(QString keyword, QString title, QString message, QString path) {
+  QString folder = QFileDialog::getExistingDirectory(nullptr, title, path, QFileDialog::DontUseNativeDialog);
+  const bool ok = !folder.isEmpty();
+  if (!folder.endsWith(QLatin1Char('/'))) {
+    folder.append(QLatin1Char('/'));
+  }
+  emit onSelectFolder(ok, keyword, ok ? folder : QString());
+}
+
+}  // namespace ui
