@@ -11,6 +11,8 @@
 
 #include "service/command_line.h"
 #include "service/download_manager.h"
+#include "service/local_music_manager.h"
+#include "service/local_music_slave.h"
 #include "service/log_manager.h"
 #include "service/media_metadata.h"
 #include "service/process_manager.h"
@@ -89,6 +91,8 @@ void Application::initManagers() {
   threadManager = new service::ThreadManager();
   settingsManager = new service::SettingsManager();
   commandLine = new service::CommandLine();
+  localMusicManager = new service::LocalMusicManager();
+  localMusicSlave = new service::LocalMusicSlave();
   downloadManager = new service::DownloadManager();
   mediaMetadata = new service::MediaMetadata();
   urlManager = new service::UrlManager();
@@ -108,6 +112,8 @@ void Application::initManagers() {
 // mediaPlayerCache, threadManager, logManager.
 void Application::deleteManagers() {
   deleteManager(commandLine);
+  deleteManager(localMusicManager);
+  deleteManager(localMusicSlave);
   deleteManager(windowManager);
   deleteManager(proxyManager);
   deleteManager(processManager);

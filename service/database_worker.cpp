@@ -232,7 +232,10 @@ QVariantList DatabaseWorker::execBound(const QString& statement, const QVariantL
     return rows;
   }
   const bool done = runStatement(statement.toUtf8(), &values, &rows);
-  endRun(!done);
+  // A transaction the caller opened stays open after a success; a failure rolls it back.
+  if (!done && !sqlite3_get_autocommit(db_)) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
   if (ok) {
     *ok = done;
   }

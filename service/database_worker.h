@@ -38,7 +38,9 @@ class DatabaseWorker : public QObject {
   // reported through *ok when any statement of it fails.
   void execTransaction(const QString& sql, bool* ok);
   // Runs one statement with values bound to its parameters by position, so that
-  // outside values never become part of the SQL text.
+  // outside values never become part of the SQL text. Unlike exec it leaves a
+  // transaction that the caller opened to the caller, unless the statement fails, which
+  // rolls it back.
   QVariantList execBound(const QString& statement, const QVariantList& values, bool* ok);
 
   // The connection handle; null until open. The local library prepares its insert on it.

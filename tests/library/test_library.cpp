@@ -1,4 +1,7 @@
+#include <QCryptographicHash>
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -11,7 +14,11 @@
 
 #include "app/application.h"
 #include "service/database_worker.h"
+#include "base/file_util.h"
 #include "service/filesystem_watcher.h"
+#include "service/local_music_manager.h"
+#include "service/local_music_slave.h"
+#include "service/media_metadata.h"
 #include "service/thread_manager.h"
 #include "tests/common/test_environment.h"
 
@@ -29,6 +36,12 @@ QStringList column(const QVariantList& rows, const QString& name) {
 // before has been handled when this returns.
 void drain(QObject* object) {
   QMetaObject::invokeMethod(object, [] {}, Qt::BlockingQueuedConnection);
+}
+
+// Waits until the spy has seen count emissions. The spy may fill before anyone waits,
+// since the signals come from other threads.
+bool waitForCount(QSignalSpy& spy, int count, int timeout_ms = 120000) {
+  return QTest::qWaitFor([&spy, count]() { return spy.size() >= count; }, timeout_ms);
 }
 
 bool makeDir(const QString& path) {
@@ -64,6 +77,72 @@ class WatchLog : public QObject {
   void add(const QStringList& parts) { entries << parts.join(QLatin1Char('|')); }
 };
 
+bool run(const QString& program, const QStringList& args) {
+  QProcess process;
+  process.start(program, args);
+  if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    qWarning() << program << args << process.readAllStandardError();
+    return false;
+  }
+  return true;
+}
+
+// A tagged MP3 of the given length (a quiet tone), made once per kind and copied.
+QString makeMp3(const QString& folder, double seconds, const QString& title, const QString& artist,
+                const QString& album) {
+  const QString wav = folder + QStringLiteral("/tone.wav");
+  const QString mp3 = folder + QStringLiteral("/%1-%2.mp3")
+                                   .arg(seconds)
+                                   .arg(QString::fromLatin1(
+                                       QCryptographicHash::hash((title + artist + album).toUtf8(), QCryptographicHash::Md5)
+                                           .toHex()));
+  if (QFile::exists(mp3)) {
+    return mp3;
+  }
+  QStringList lame{"--quiet", "-b", "32"};
+  if (!title.isNull()) {
+    lame << "--tt" << title;
+  }
+  if (!artist.isNull()) {
+    lame << "--ta" << artist;
+  }
+  if (!album.isNull()) {
+    lame << "--tl" << album;
+  }
+  lame << wav << mp3;
+  if (!run("sox", {"-n", "-r", "8000", "-c", "1", wav, "synth", QString::number(seconds), "sine", "440"}) ||
+      !run("lame", lame)) {
+    return QString();
+  }
+  QFile::remove(wav);
+  return mp3;
+}
+
+bool copyTo(const QString& from, const QString& to) {
+  QDir().mkpath(QFileInfo(to).absolutePath());
+  return QFile::copy(from, to);
+}
+
+QString md5(const QString& text) {
+  return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+// Deletes a manager the way the program does: on its own thread, after the slot in hand.
+template <typename T>
+void deleteOnItsThread(T*& object) {
+  if (!object) {
+    return;
+  }
+  T* doomed = object;
+  object = nullptr;
+  QThread* home = doomed->thread();
+  if (home != QThread::currentThread() && home->isRunning()) {
+    QMetaObject::invokeMethod(doomed, [doomed] { delete doomed; }, Qt::BlockingQueuedConnection);
+  } else {
+    delete doomed;
+  }
+}
+
 }  // namespace
 
 class LibraryTest : public QObject {
@@ -98,7 +177,30 @@ class LibraryTest : public QObject {
   void watcherTwiceAndRemoved();
   void watcherLinkLoop();
 
+  // Local music library.
+  void scanImportsSongs();
+  void scanProgressBatches();
+  void scanMissingFolder();
+  void scanMyMusic();
+  void scanCueSheet();
+  void removeItems();
+  void removeLibraryByKey();
+  void watchedFolderFollowsFiles();
+
+  // The page's SQL.
+  void pageSql_data();
+  void pageSql();
+  void pageSqlDuringScan();
+
  private:
+  // Fresh library managers on a fresh database.
+  void startLibrary();
+  QVariantList query(const QString& sql, const QVariantList& values = {});
+  QString offlineDbPath() const { return file_util::GetConfigDir().absoluteFilePath("OfflineLibrary.db"); }
+  // Runs an add request and waits for its end; the progress counts land in progress.
+  QVariantMap addLibrary(const QString& key, int song_limit, QList<int>* progress = nullptr, int* observed = nullptr);
+  QString fixtureDir() const { return tmp_->filePath("fixtures"); }
+
   // A watcher on the background thread, watching root; the log fills as events arrive.
   service::FilesystemWatcher* startWatcher(const QString& root, WatchLog** log);
 
@@ -111,6 +213,7 @@ class LibraryTest : public QObject {
 
 void LibraryTest::initTestCase() {
   g_app->threadManager = new service::ThreadManager;
+  g_app->mediaMetadata = new service::MediaMetadata;
 }
 
 void LibraryTest::cleanupTestCase() {
@@ -126,6 +229,8 @@ void LibraryTest::init() {
 }
 
 void LibraryTest::cleanup() {
+  deleteOnItsThread(g_app->localMusicManager);
+  deleteOnItsThread(g_app->localMusicSlave);
   delete owner_;
   owner_ = nullptr;
   db_ = nullptr;
@@ -490,6 +595,390 @@ void LibraryTest::watcherLinkLoop() {
 
   QVERIFY(touch(r + "/a/x.mp3"));
   QTRY_COMPARE_WITH_TIMEOUT(log->entries.value(0), "fileAdded|" + r + "/a/x.mp3", 30000);
+}
+
+void LibraryTest::startLibrary() {
+  QFile::remove(offlineDbPath());
+  QVERIFY(QDir().mkpath(fixtureDir()));
+  g_app->localMusicManager = new service::LocalMusicManager;
+  g_app->localMusicSlave = new service::LocalMusicSlave;
+}
+
+QVariantList LibraryTest::query(const QString& sql, const QVariantList& values) {
+  service::DatabaseWorker reader(owner_);
+  reader.open(offlineDbPath());
+  bool ok = false;
+  const QVariantList rows = reader.execBound(sql, values, &ok);
+  if (!ok) {
+    qWarning() << "query failed:" << sql;
+  }
+  return rows;
+}
+
+QVariantMap LibraryTest::addLibrary(const QString& key, int song_limit, QList<int>* progress, int* observed) {
+  service::LocalMusicManager* library = g_app->localMusicManager;
+  QSignalSpy progress_spy(library, &service::LocalMusicManager::onAddProgress);
+  QSignalSpy end_spy(library, &service::LocalMusicManager::onAddEnd);
+  QSignalSpy observe_spy(library, &service::LocalMusicManager::onObserveLibrary);
+  emit library->addLibrary(key, song_limit);
+  if (!waitForCount(end_spy, 1)) {
+    return {};
+  }
+  // What the manager emits after onAddEnd has been queued by now.
+  drain(library);
+  QCoreApplication::processEvents();
+  if (progress) {
+    for (const QList<QVariant>& args : progress_spy) {
+      progress->append(args[1].toInt());
+      if (args[0].toString() != key || !args[2].toString().isEmpty()) {
+        progress->append(-1);
+      }
+    }
+  }
+  if (observed) {
+    *observed = observe_spy.size();
+  }
+  const QList<QVariant> args = end_spy.takeFirst();
+  if (args[1].toInt() != 0 || !args[2].toString().isEmpty()) {
+    return {};
+  }
+  return args[0].toMap();
+}
+
+void LibraryTest::scanImportsSongs() {
+  startLibrary();
+  const QString lib = tmp_->filePath("lib");
+  const QString tagged = makeMp3(fixtureDir(), 31, "Song", "A / B&C", "Album");
+  const QString untitled = makeMp3(fixtureDir(), 31, QString(), QString(), QString());
+  const QString too_short = makeMp3(fixtureDir(), 29.5, "Short", "X", "Y");
+  const QString just_long = makeMp3(fixtureDir(), 30, "Thirty", "X", "Y");
+  QVERIFY(!tagged.isEmpty() && !untitled.isEmpty() && !too_short.isEmpty() && !just_long.isEmpty());
+  QVERIFY(copyTo(tagged, lib + "/one.mp3"));
+  QVERIFY(copyTo(untitled, lib + "/sub/deeper/no.title.mp3"));
+  QVERIFY(copyTo(too_short, lib + "/short.mp3"));
+  QVERIFY(copyTo(just_long, lib + "/sub/thirty.mp3"));
+  QVERIFY(copyTo(tagged, lib + "/.hidden.mp3"));
+  QVERIFY(copyTo(tagged, lib + "/notes.txt"));
+  QVERIFY(QFile::link(lib + "/one.mp3", lib + "/link.mp3"));
+  QVERIFY(QFile::link(lib, lib + "/sub/loop"));
+
+  QList<int> progress;
+  int observed = 0;
+  const QVariantMap end = addLibrary(lib, 100, &progress, &observed);
+  QCOMPARE(end.value("library").toString(), lib);
+  QCOMPARE(end.value("result").toInt(), 0);
+  QCOMPARE(end.value("dirs").toStringList(), QStringList{lib});
+  QCOMPARE(progress, QList<int>{3});
+  QCOMPARE(observed, 1);
+
+  const QVariantList rows = query("SELECT * FROM track ORDER BY file");
+  QCOMPARE(column(rows, "file"), (QStringList{lib + "/one.mp3", lib + "/sub/deeper/no.title.mp3", lib + "/sub/thirty.mp3"}));
+  const QVariantMap one = rows[0].toMap();
+  QCOMPARE(one.value("dir").toString(), lib);
+  QCOMPARE(one.value("librarypath").toString(), lib);
+  QCOMPARE(one.value("title").toString(), QStringLiteral("Song"));
+  QCOMPARE(one.value("album").toString(), QStringLiteral("Album"));
+  QCOMPARE(one.value("artist").toString(), QStringLiteral(",A,B,C,"));
+  QCOMPARE(one.value("duration").toInt(), 31000);
+  QCOMPARE(one.value("id").toString(), md5(lib + "/one.mp3"));
+  QCOMPARE(one.value("parentdir").toString(), lib);
+  QCOMPARE(one.value("filesize").toLongLong(), QFileInfo(lib + "/one.mp3").size());
+  QCOMPARE(one.value("timestamp").toLongLong(), qint64(QFileInfo(lib + "/one.mp3").lastModified().toTime_t()));
+  QVERIFY(one.value("bitrate").toInt() > 0);
+  QCOMPARE(one.value("tracknumber").toInt(), 0);
+  QCOMPARE(one.value("ignored").toInt(), 0);
+  const QVariantMap untitled_row = rows[1].toMap();
+  QCOMPARE(untitled_row.value("title").toString(), QStringLiteral("no.title"));
+  QCOMPARE(untitled_row.value("artist").toString(), QStringLiteral(",,"));
+  QCOMPARE(untitled_row.value("parentdir").toString(), lib + "/sub/deeper");
+  QCOMPARE(rows[2].toMap().value("duration").toInt(), 30000);
+}
+
+void LibraryTest::scanProgressBatches() {
+  startLibrary();
+  const QString lib = tmp_->filePath("many");
+  const QString song = makeMp3(fixtureDir(), 31, "Song", "A", "B");
+  QVERIFY(!song.isEmpty());
+  for (int i = 0; i < 45; ++i) {
+    QVERIFY(copyTo(song, lib + QStringLiteral("/%1.mp3").arg(i, 2, 10, QLatin1Char('0'))));
+  }
+  QList<int> progress;
+  QVERIFY(!addLibrary(lib, 20, &progress).isEmpty());
+  QCOMPARE(progress, (QList<int>{20, 20, 5}));
+  // Known files are not inserted again.
+  progress.clear();
+  QVERIFY(!addLibrary(lib, 20, &progress).isEmpty());
+  QCOMPARE(progress, QList<int>{0});
+  QCOMPARE(query("SELECT count(*) AS n FROM track")[0].toMap().value("n").toInt(), 45);
+}
+
+void LibraryTest::scanMissingFolder() {
+  startLibrary();
+  const QString missing = tmp_->filePath("nothing-here");
+  QList<int> progress;
+  int observed = -1;
+  const QVariantMap end = addLibrary(missing, 10, &progress, &observed);
+  QCOMPARE(end.value("library").toString(), missing);
+  QCOMPARE(end.value("result").toInt(), 0);
+  QVERIFY(end.contains("reason"));
+  QVERIFY(end.value("dirs").toStringList().isEmpty());
+  QVERIFY(progress.isEmpty());
+  QCOMPARE(observed, 0);
+}
+
+void LibraryTest::scanMyMusic() {
+  startLibrary();
+  const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+  QVERIFY(music.startsWith(QDir::homePath()));
+  QVERIFY(copyTo(makeMp3(fixtureDir(), 31, "Mine", "Me", "Ours"), music + "/mine.mp3"));
+  QCOMPARE(g_app->localMusicManager->getLibraryPath("<download>"),
+           QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
+  QCOMPARE(addLibrary("<mymusic>", 10).value("dirs").toStringList(), QStringList{"<mymusic>"});
+  const QVariantList rows = query("SELECT dir, librarypath FROM track");
+  QCOMPARE(rows.size(), 1);
+  QCOMPARE(rows[0].toMap().value("dir").toString(), QStringLiteral("<mymusic>"));
+  QCOMPARE(rows[0].toMap().value("librarypath").toString(), music);
+  QFile::remove(music + "/mine.mp3");
+}
+
+void LibraryTest::scanCueSheet() {
+  startLibrary();
+  const QString lib = tmp_->filePath("cue");
+  QVERIFY(QDir().mkpath(lib));
+  // 3:00 + 1:00 + 1:00 + 0:20 of audio; the second and third tracks share a title.
+  QVERIFY(run("sox", {"-n", "-r", "8000", "-c", "1", lib + "/disc.flac", "synth", "320", "sine", "440"}));
+  QFile cue(lib + "/disc.cue");
+  QVERIFY(cue.open(QIODevice::WriteOnly));
+  cue.write("PERFORMER \"Band\"\nTITLE \"Live Disc\"\nFILE \"disc.flac\" WAVE\n"
+            "  TRACK 01 AUDIO\n    TITLE \"Alone\"\n    PERFORMER \"Ann/Bob\"\n    INDEX 01 00:00:00\n"
+            "  TRACK 02 AUDIO\n    TITLE \"Same\"\n    PERFORMER \"Cy\"\n    INDEX 01 03:00:00\n"
+            "  TRACK 03 AUDIO\n    TITLE \"Same\"\n    PERFORMER \"Cy\"\n    INDEX 01 04:00:00\n"
+            "  TRACK 04 AUDIO\n    TITLE \"Short\"\n    PERFORMER \"Cy\"\n    INDEX 01 05:00:00\n");
+  cue.close();
+
+  QList<int> progress;
+  QVERIFY(!addLibrary(lib, 100, &progress).isEmpty());
+  // The audio file itself is imported too, as one long song.
+  QCOMPARE(progress, QList<int>{4});
+  const QVariantList rows = query("SELECT * FROM track WHERE bitrate = 0 ORDER BY tracknumber");
+  QCOMPARE(column(rows, "tracknumber"), (QStringList{"1", "2", "3"}));
+  QCOMPARE(column(rows, "file"), (QStringList{lib + "/disc.flac", lib + "/disc.flac", lib + "/disc.flac"}));
+  QCOMPARE(column(rows, "duration"), (QStringList{"180000", "60000", "60000"}));
+  const QVariantMap first = rows[0].toMap();
+  QCOMPARE(first.value("album").toString(), QStringLiteral("Live Disc"));
+  QCOMPARE(first.value("artist").toString(), QStringLiteral(",Ann,Bob,"));
+  QCOMPARE(first.value("parentdir").toString(), lib);
+  QCOMPARE(first.value("starttime").toInt(), 0);
+  QCOMPARE(first.value("timestamp").toLongLong(), qint64(QFileInfo(lib + "/disc.cue").lastModified().toTime_t()));
+  QCOMPARE(first.value("id").toString(), md5(lib + "/disc.flac" + "Alone"));
+  // Tracks with one title are both kept.
+  QVERIFY(rows[1].toMap().value("id").toString() != rows[2].toMap().value("id").toString());
+}
+
+void LibraryTest::removeItems() {
+  startLibrary();
+  const QString lib = tmp_->filePath("lib");
+  const QString song = makeMp3(fixtureDir(), 31, "Song", "A", "B");
+  for (const char* name : {"keep.mp3", "hide.mp3", "gone.mp3", "bystander.mp3"}) {
+    QVERIFY(copyTo(song, lib + "/" + QLatin1String(name)));
+  }
+  QVERIFY(!addLibrary(lib, 100).isEmpty());
+  const QString hide_id = md5(lib + "/hide.mp3");
+  const QString gone_id = md5(lib + "/gone.mp3");
+
+  service::LocalMusicManager* library = g_app->localMusicManager;
+  QSignalSpy done(library, &service::LocalMusicManager::onRemoveLibraryItems);
+  // The path sent along never decides which file goes: the row's own file does.
+  emit library->removeLibraryItems(QVariantList{
+      QVariantMap{{"id", hide_id}, {"path", lib + "/hide.mp3"}, {"removefile", false}},
+      QVariantMap{{"id", gone_id}, {"path", lib + "/bystander.mp3"}, {"removefile", true}},
+      QVariantMap{{"id", "' OR '1'='1"}, {"path", ""}, {"removefile", false}},
+  });
+  QVERIFY(waitForCount(done, 1));
+  QCOMPARE(done[0][0].toMap(), (QVariantMap{{"fail", QVariantList{}}}));
+  QVERIFY(!QFile::exists(lib + "/gone.mp3"));
+  QVERIFY(QFile::exists(lib + "/bystander.mp3"));
+  QVERIFY(QFile::exists(lib + "/hide.mp3"));
+  const QVariantList rows = query("SELECT id, ignored FROM track ORDER BY file");
+  QCOMPARE(column(rows, "id"), (QStringList{md5(lib + "/bystander.mp3"), hide_id, md5(lib + "/keep.mp3")}));
+  QCOMPARE(column(rows, "ignored"), (QStringList{"0", "1", "0"}));
+
+  // A hidden song stays hidden through a re-scan, and an item whose file is already
+  // gone still loses its row.
+  QList<int> progress;
+  QVERIFY(!addLibrary(lib, 100, &progress).isEmpty());
+  QCOMPARE(progress, QList<int>{0});
+  QVERIFY(QFile::remove(lib + "/keep.mp3"));
+  emit library->removeLibraryItems(QVariantList{QVariantMap{{"id", md5(lib + "/keep.mp3")}, {"removefile", true}}});
+  QVERIFY(waitForCount(done, 2));
+  QCOMPARE(done[1][0].toMap(), (QVariantMap{{"fail", QVariantList{}}}));
+  QCOMPARE(query("SELECT count(*) AS n FROM track")[0].toMap().value("n").toInt(), 2);
+}
+
+void LibraryTest::removeLibraryByKey() {
+  startLibrary();
+  const QString lib = tmp_->filePath("it's; here");
+  const QString other = tmp_->filePath("other");
+  const QString song = makeMp3(fixtureDir(), 31, "Song", "A", "B");
+  QVERIFY(copyTo(song, lib + "/a.mp3"));
+  QVERIFY(copyTo(song, other + "/b.mp3"));
+  QVERIFY(!addLibrary(lib, 100).isEmpty());
+  QVERIFY(!addLibrary(other, 100).isEmpty());
+
+  service::LocalMusicManager* library = g_app->localMusicManager;
+  QSignalSpy removed(library, &service::LocalMusicManager::onRemoveLibrary);
+  emit library->removeLibrary(lib);
+  QVERIFY(waitForCount(removed, 1));
+  QCOMPARE(removed[0], (QList<QVariant>{lib, 0, QString()}));
+  QCOMPARE(column(query("SELECT dir FROM track"), "dir"), QStringList{other});
+}
+
+void LibraryTest::watchedFolderFollowsFiles() {
+  startLibrary();
+  const QString lib = tmp_->filePath("watched");
+  const QString outside = tmp_->filePath("outside");
+  QVERIFY(QDir().mkpath(lib + "/sub"));
+  QVERIFY(QDir().mkpath(outside));
+  const QString song = makeMp3(fixtureDir(), 31, "Song", "A", "B");
+
+  service::LocalMusicManager* library = g_app->localMusicManager;
+  QSignalSpy observed(library, &service::LocalMusicManager::onObserveLibrary);
+  emit library->observeLibrary(lib);
+  emit library->observeLibrary("<other>");
+  drain(library);
+  drain(g_app->localMusicSlave);  // the watcher shares its thread
+
+  auto ids = [this]() { return column(query("SELECT id FROM track ORDER BY id"), "id"); };
+  // A finished file moved in is imported.
+  QVERIFY(copyTo(song, outside + "/new.mp3"));
+  QVERIFY(QFile::rename(outside + "/new.mp3", lib + "/sub/new.mp3"));
+  QTRY_COMPARE_WITH_TIMEOUT(ids(), QStringList{md5(lib + "/sub/new.mp3")}, 60000);
+  QTRY_VERIFY_WITH_TIMEOUT(observed.size() >= 1, 60000);
+  const QVariantMap row = query("SELECT dir, librarypath FROM track")[0].toMap();
+  QCOMPARE(row.value("dir").toString(), lib);
+  QCOMPARE(row.value("librarypath").toString(), lib);
+
+  // A rename drops the old row and imports the new name.
+  QVERIFY(QFile::rename(lib + "/sub/new.mp3", lib + "/renamed.mp3"));
+  QTRY_COMPARE_WITH_TIMEOUT(ids(), QStringList{md5(lib + "/renamed.mp3")}, 60000);
+
+  // A deleted file loses its row.
+  observed.clear();
+  QVERIFY(QFile::remove(lib + "/renamed.mp3"));
+  QTRY_VERIFY_WITH_TIMEOUT(ids().isEmpty(), 60000);
+  QTRY_VERIFY_WITH_TIMEOUT(observed.size() >= 1, 60000);
+
+  // After the watch is dropped, nothing more is imported.
+  emit library->removeObserveLibrary(lib);
+  drain(library);
+  drain(g_app->localMusicSlave);
+  QVERIFY(copyTo(song, outside + "/late.mp3"));
+  QVERIFY(QFile::rename(outside + "/late.mp3", lib + "/late.mp3"));
+  // A second library, watched afterwards, proves the events have been handled.
+  const QString second = tmp_->filePath("second");
+  QVERIFY(QDir().mkpath(second));
+  emit library->observeLibrary(second);
+  drain(library);
+  drain(g_app->localMusicSlave);
+  QVERIFY(copyTo(song, outside + "/marker.mp3"));
+  QVERIFY(QFile::rename(outside + "/marker.mp3", second + "/marker.mp3"));
+  QTRY_COMPARE_WITH_TIMEOUT(ids(), QStringList{md5(second + "/marker.mp3")}, 60000);
+}
+
+void LibraryTest::pageSql_data() {
+  QTest::addColumn<bool>("asList");
+  QTest::addColumn<QStringList>("sql");
+  QTest::addColumn<int>("error");
+  QTest::addColumn<QStringList>("titles");
+  QTest::addColumn<int>("rowsAfter");
+
+  QTest::newRow("pinyin order") << false
+                                << QStringList{"SELECT title, duration, timestamp FROM track ORDER BY title COLLATE pinyin_desc"}
+                                << 0 << QStringList{"中国", "白", "apple"} << 3;
+  QTest::newRow("two statements in a text") << false
+                                            << QStringList{"SELECT title FROM track WHERE title = 'apple'; "
+                                                           "SELECT title FROM track WHERE title = '白'"}
+                                            << 0 << QStringList{"apple", "白"} << 3;
+  QTest::newRow("two statements in one list element") << true
+                                                      << QStringList{"SELECT title FROM track WHERE title = 'apple'; "
+                                                                     "SELECT title FROM track WHERE title = '白'"}
+                                                      << 0 << QStringList{"apple"} << 3;
+  QTest::newRow("malformed statement in the middle") << true
+                                                     << QStringList{"SELECT title FROM track WHERE title = 'apple'",
+                                                                    "SELEKT 1", "DELETE FROM track"}
+                                                     << 1 << QStringList{"apple"} << 3;
+  QTest::newRow("empty list") << true << QStringList{} << 0 << QStringList{} << 3;
+  QTest::newRow("open transaction committed") << true
+                                              << QStringList{"BEGIN", "UPDATE track SET tid = 't1'",
+                                                             "DELETE FROM track WHERE title = 'apple'"}
+                                              << 0 << QStringList{} << 2;
+  QTest::newRow("failed transaction rolled back") << true
+                                                  << QStringList{"BEGIN", "DELETE FROM track WHERE title = 'apple'",
+                                                                 "INSERT INTO nowhere VALUES (1)"}
+                                                  << 1 << QStringList{} << 3;
+}
+
+void LibraryTest::pageSql() {
+  QFETCH(bool, asList);
+  QFETCH(QStringList, sql);
+  QFETCH(int, error);
+  QFETCH(QStringList, titles);
+  QFETCH(int, rowsAfter);
+
+  startLibrary();
+  service::DatabaseWorker writer(owner_);
+  QVERIFY(writer.open(offlineDbPath()));
+  for (const QString& title : {QStringLiteral("apple"), QStringLiteral("中国"), QStringLiteral("白")}) {
+    bool ok = false;
+    writer.execBound("INSERT INTO track (title, duration, timestamp) VALUES (?, 181500.7, 1700000000000)", {title}, &ok);
+    QVERIFY(ok);
+  }
+
+  service::LocalMusicSlave* slave = g_app->localMusicSlave;
+  QSignalSpy done(slave, &service::LocalMusicSlave::onExecSqlDone);
+  if (asList) {
+    emit slave->execTransaction("q1", sql);
+  } else {
+    emit slave->execSql("q1", sql.join(";"));
+  }
+  QVERIFY(waitForCount(done, 1));
+  const QVariantMap result = done[0][0].toMap();
+  QCOMPARE(result.value("id").toString(), QStringLiteral("q1"));
+  QCOMPARE(result.value("error").toInt(), error);
+  const QVariantList rows = result.value("value").toList();
+  QCOMPARE(column(rows, "title"), titles);
+  if (!rows.isEmpty() && rows[0].toMap().contains("duration")) {
+    QCOMPARE(rows[0].toMap().value("duration"), QVariant(181500));
+    QCOMPARE(rows[0].toMap().value("timestamp"), QVariant(1700000000000.0));
+  }
+  QCOMPARE(query("SELECT count(*) AS n FROM track")[0].toMap().value("n").toInt(), rowsAfter);
+}
+
+void LibraryTest::pageSqlDuringScan() {
+  startLibrary();
+  const QString lib = tmp_->filePath("busy");
+  const QString song = makeMp3(fixtureDir(), 31, "Song", "A", "B");
+  for (int i = 0; i < 150; ++i) {
+    QVERIFY(copyTo(song, lib + QStringLiteral("/%1.mp3").arg(i)));
+  }
+  service::LocalMusicManager* library = g_app->localMusicManager;
+  service::LocalMusicSlave* slave = g_app->localMusicSlave;
+  QSignalSpy end(library, &service::LocalMusicManager::onAddEnd);
+  QSignalSpy answers(slave, &service::LocalMusicSlave::onExecSqlDone);
+  emit library->addLibrary(lib, 10);
+  // The page keeps reading and writing while the scan writes.
+  int asked = 0;
+  while (end.isEmpty() && asked < 400) {
+    emit slave->execTransaction(QString::number(asked++), {"SELECT count(*) AS n FROM track", "UPDATE track SET tid = 'seen'"});
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), asked, 60000);
+  }
+  if (end.isEmpty()) {
+    QVERIFY(waitForCount(end, 1));
+  }
+  for (const QList<QVariant>& answer : answers) {
+    QCOMPARE(answer[0].toMap().value("error").toInt(), 0);
+  }
+  QCOMPARE(query("SELECT count(*) AS n FROM track")[0].toMap().value("n").toInt(), 150);
 }
 
 TG_TEST_MAIN_APP(LibraryTest)
