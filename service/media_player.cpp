@@ -57,6 +57,15 @@ void MediaPlayer::setFadeEnabled(bool enabled) {
 }
 
 void MediaPlayer::setVolumeWithAnimation(int target) {
+  if (fading_) {
+    // The new animation replaces the fade's: the fade's end must not then step back to
+    // the volume taken before the page chose this one.
+    saved_volume_ = target;
+  }
+  animateVolume(target);
+}
+
+void MediaPlayer::animateVolume(int target) {
   if (volume_animation_) {
     // A replaced animation does not run its completion step.
     volume_animation_->disconnect(this);
@@ -88,7 +97,7 @@ void MediaPlayer::startPauseFade() {
   saved_volume_ = volume();
   fading_ = true;
   setVolume(twoThirds(saved_volume_));
-  setVolumeWithAnimation(0);
+  animateVolume(0);
 }
 
 void MediaPlayer::startPlayFade() {
@@ -97,7 +106,7 @@ void MediaPlayer::startPlayFade() {
   fading_ = true;
   setVolume(0);
   play();
-  setVolumeWithAnimation(twoThirds(saved_volume_));
+  animateVolume(twoThirds(saved_volume_));
 }
 
 void MediaPlayer::pauseWithFade() {
@@ -141,7 +150,7 @@ void MediaPlayer::stopWithFade() {
   saved_volume_ = volume();
   fading_ = true;
   setVolume(twoThirds(saved_volume_));
-  setVolumeWithAnimation(0);
+  animateVolume(0);
 }
 
 void MediaPlayer::handleStateChanged() {
@@ -239,7 +248,7 @@ void MediaPlayer::load(const QVariantMap& track_info) {
       return;
     }
     MediaPlayerCache* cache = g_app ? g_app->mediaPlayerCache : nullptr;
-    const QString cached_path = cache ? cache->getCachedSongPath(info.songId, info.bitrate, info.md5) : QString();
+    const QString cached_path = cache ? cache->getCachedSongPath(info.songId, info.bitrate, info.md5, info.format) : QString();
     stopWithFade();
     if (!cached_path.isEmpty()) {
       pending_media_ = QMediaContent(QUrl::fromLocalFile(cached_path));

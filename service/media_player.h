@@ -38,7 +38,8 @@ class MediaPlayer : public QMediaPlayer {
   const TrackInfo* trackInfo() const;
 
   void setFadeEnabled(bool enabled);
-  // Glides the volume to volume (0 to 100) in one second.
+  // Glides the volume to volume (0 to 100) in one second. Asked for during a fade, the
+  // volume is also the one the fade restores at its end.
   void setVolumeWithAnimation(int volume);
   void pauseWithFade();
   void playWithFade();
@@ -68,6 +69,7 @@ class MediaPlayer : public QMediaPlayer {
  private:
   void startPauseFade();
   void startPlayFade();
+  void animateVolume(int target);
 
   TrackInfo* track_info_;
   PlayerAction action_ = kActionStop;

@@ -1,11 +1,12 @@
 #include "service/media_player_cache.h"
 
-#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 #include "app/application.h"
 #include "base/file_util.h"
@@ -24,15 +25,32 @@ bool isSafeNamePart(const QString& part) {
   return !part.contains(QLatin1Char('/')) && !part.contains(QChar(0));
 }
 
+struct CachedSong {
+  QString path;
+  qint64 size = 0;
+  qint64 modified = 0;
+};
+
 // The cached songs of the folder: every visible file but the temporary files of
-// downloads in progress.
-QFileInfoList listCachedSongs(const QDir& dir) {
-  QFileInfoList songs;
-  const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
-  for (const QFileInfo& entry : entries) {
-    if (!entry.fileName().endsWith(QLatin1String(kTempSuffix))) {
-      songs.append(entry);
+// downloads in progress, with size and modification second. Plain stat() calls: the
+// pass runs after every download over a folder of thousands of songs.
+QVector<CachedSong> listCachedSongs(const QDir& dir) {
+  QVector<CachedSong> songs;
+  const QStringList names = dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
+  songs.reserve(names.size());
+  for (const QString& name : names) {
+    if (name.endsWith(QLatin1String(kTempSuffix))) {
+      continue;
     }
+    CachedSong song;
+    song.path = dir.absoluteFilePath(name);
+    struct stat info;
+    if (::stat(QFile::encodeName(song.path).constData(), &info) == 0 && S_ISREG(info.st_mode)) {
+      song.size = info.st_size;
+      song.modified = info.st_mtime;
+    }
+    // A file that vanished meanwhile counts with size 0.
+    songs.append(song);
   }
   return songs;
 }
@@ -65,24 +83,21 @@ QString MediaPlayerCache::makeCachedSongName(const QString& song_id, const QStri
   return QStringLiteral("%1-%2-%3.%4").arg(song_id, bitrate, md5, format);
 }
 
-QString MediaPlayerCache::getCachedSongPath(const QString& song_id, const QString& bitrate,
-                                            const QString& md5) const {
-  const QString mp3_name = makeCachedSongName(song_id, bitrate, md5, QStringLiteral("mp3"));
-  if (mp3_name.isEmpty()) {
-    return QString();
+QString MediaPlayerCache::getCachedSongPath(const QString& song_id, const QString& bitrate, const QString& md5,
+                                            const QString& format) const {
+  QStringList formats{QStringLiteral("mp3")};
+  if (!format.isEmpty() && format != formats.first()) {
+    formats.prepend(format);
   }
   const QDir dir = getCachedSongsDir();
-  const QString mp3_path = dir.absoluteFilePath(mp3_name);
-  if (QFileInfo(mp3_path).isFile()) {
-    return mp3_path;
-  }
-  // Songs of other formats carry their own extension after the same stem.
-  const QString stem = mp3_name.left(mp3_name.size() - 3);
-  const QStringList names = dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
-  for (const QString& name : names) {
-    if (name.size() > stem.size() && name.startsWith(stem) && !name.endsWith(QLatin1String(kTempSuffix)) &&
-        name.indexOf(QLatin1Char('.'), stem.size()) < 0) {
-      return dir.absoluteFilePath(name);
+  for (const QString& candidate : formats) {
+    const QString name = makeCachedSongName(song_id, bitrate, md5, candidate);
+    if (name.isEmpty()) {
+      continue;
+    }
+    const QString path = dir.absoluteFilePath(name);
+    if (QFileInfo(path).isFile()) {
+      return path;
     }
   }
   return QString();
@@ -90,9 +105,9 @@ QString MediaPlayerCache::getCachedSongPath(const QString& song_id, const QStrin
 
 void MediaPlayerCache::clearCachedSongs() {
   qDebug() << "[MediaPlayerCache]::clearCachedSongs()";
-  const QFileInfoList songs = listCachedSongs(getCachedSongsDir());
+  const QVector<CachedSong> songs = listCachedSongs(getCachedSongsDir());
   for (auto it = songs.crbegin(); it != songs.crend(); ++it) {
-    QFile::remove(it->absoluteFilePath());
+    QFile::remove(it->path);
   }
 }
 
@@ -114,15 +129,10 @@ void MediaPlayerCache::handleCacheSongDownloaded(const QString& url, const QStri
   }
   const qint64 capacity = g_app->storageManager->getCacheCapacity();
 
-  struct CachedSong {
-    qint64 modified;
-    QString path;
-  };
-  QVector<CachedSong> songs;
+  QVector<CachedSong> songs = listCachedSongs(getCachedSongsDir());
   qint64 total = 0;
-  for (const QFileInfo& info : listCachedSongs(getCachedSongsDir())) {
-    songs.append({info.lastModified().toSecsSinceEpoch(), info.absoluteFilePath()});
-    total += info.size();
+  for (const CachedSong& song : songs) {
+    total += song.size;
   }
   if (capacity > total || songs.isEmpty()) {
     return;

@@ -18,9 +18,11 @@ class MediaPlayerCache : public SimpleDownloadManager {
   MediaPlayerCache();
   ~MediaPlayerCache() override;
 
-  // The absolute path of the cached copy of the song, whatever its format, or the
-  // empty text when there is none.
-  QString getCachedSongPath(const QString& song_id, const QString& bitrate, const QString& md5) const;
+  // The absolute path of the cached copy of the song, or the empty text when there is
+  // none. A copy in format (the track's own, as the page names it) comes first, then an
+  // mp3 copy.
+  QString getCachedSongPath(const QString& song_id, const QString& bitrate, const QString& md5,
+                            const QString& format = QString()) const;
   // Deletes every cached song (not the temporary files of running downloads).
   void clearCachedSongs();
 
