@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QMetaType>
+#include <QThread>
 
 #include "app/application.h"
 #include "base/file_util.h"
@@ -34,11 +35,19 @@ DownloadManager::DownloadManager() {
   setObjectName(QStringLiteral("download_manager"));
   connect(this, &DownloadManager::download, this, &DownloadManager::handleDownload);
   if (g_app && g_app->threadManager && g_app->threadManager->downloadThread) {
-    moveToThread(g_app->threadManager->downloadThread);
+    QThread* thread = g_app->threadManager->downloadThread;
+    moveToThread(thread);
+    // The workers' timers and network objects belong to the download thread and must
+    // be released there: when it ends at shut-down, before the manager is deleted.
+    connect(thread, &QThread::finished, this, &DownloadManager::deleteWorkers, Qt::DirectConnection);
   }
 }
 
 DownloadManager::~DownloadManager() {
+  deleteWorkers();
+}
+
+void DownloadManager::deleteWorkers() {
   qDeleteAll(workers_);
   workers_.clear();
 }

@@ -33,6 +33,8 @@ class DownloadManager : public QObject {
   void handleDownload(QVariantMap task_info);
 
  private:
+  void deleteWorkers();
+
   QList<DownloadWorker*> workers_;
 };
 
