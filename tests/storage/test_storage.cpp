@@ -156,6 +156,7 @@ class StorageTest : public QObject {
   void killedDownloadResumes();
   void resumeRecordMismatchRestarts();
   void cancelRemovesPartialFile();
+  void busyWorkersGetCompany();
   void pauseOrCancelOfIdleWorkerChangesNothing();
   void failedFinalMoveIsAnError();
 
@@ -451,6 +452,21 @@ void StorageTest::cancelRemovesPartialFile() {
   QVERIFY(!QFile::exists(tempPathOf(rel)));
   QVERIFY(!QFile::exists(tempPathOf(rel) + QStringLiteral(".info")));
   QVERIFY(!QFile::exists(download_dir_ + QLatin1Char('/') + rel));
+}
+
+// A task that arrives while every worker is busy gets a worker of its own.
+void StorageTest::busyWorkersGetCompany() {
+  const qint64 part = 200000;
+  const QUrl stalled = server_.url(QStringLiteral("/song.mp3?stall_after=%1").arg(part));
+  emit g_app->downloadManager->download(task(QStringLiteral("busy-1"), stalled, "b/one.mp3"));
+  emit g_app->downloadManager->download(task(QStringLiteral("busy-2"), stalled, "b/two.mp3"));
+  QTRY_COMPARE_WITH_TIMEOUT(events_->lastDown(QStringLiteral("busy-1")), part, kWaitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(events_->lastDown(QStringLiteral("busy-2")), part, kWaitMs);
+  emit g_app->downloadManager->cancel(QStringLiteral("busy-1"));
+  emit g_app->downloadManager->cancel(QStringLiteral("busy-2"));
+  QTRY_VERIFY_WITH_TIMEOUT(events_->canceled.contains(QStringLiteral("busy-1")) &&
+                               events_->canceled.contains(QStringLiteral("busy-2")),
+                           kWaitMs);
 }
 
 void StorageTest::pauseOrCancelOfIdleWorkerChangesNothing() {
