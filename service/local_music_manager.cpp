@@ -296,7 +296,8 @@ bool LocalMusicManager::insertMediaRecord(const MediaRecord& record) {
   bindText(4, record.album);
   bindText(5, record.artist);
   sqlite3_bind_double(stmt, 6, record.duration);
-  sqlite3_bind_int(stmt, 7, static_cast<int>(record.timestamp));
+  // 64 bits: a 32-bit signed value would turn modification times after 2038 negative.
+  sqlite3_bind_int64(stmt, 7, static_cast<sqlite3_int64>(record.timestamp));
   sqlite3_bind_int(stmt, 8, record.bitrate);
   sqlite3_bind_int64(stmt, 9, record.filesize);
   bindText(10, record.id);
