@@ -75,7 +75,8 @@ QString CueSheetParser::decodeText(const QByteArray& content) {
   return gb ? gb->toUnicode(content) : QString::fromLocal8Bit(content);
 }
 
-CueSheet CueSheetParser::parse(const QByteArray& content, const QString& cue_path, QString* error) {
+CueSheet CueSheetParser::parse(const QByteArray& content, const QString& cue_path, QString* error,
+                               const AudioLength& audio_length) {
   // libcue reads a C string: everything after a NUL is not part of the sheet.
   const QByteArray utf8 = decodeText(content).toUtf8();
   std::unique_ptr<Cd, CdDeleter> cd;
@@ -101,14 +102,16 @@ CueSheet CueSheetParser::parse(const QByteArray& content, const QString& cue_pat
   }
 
   const int count = cd_get_ntrack(cd.get());
+  bool last_in_audio_file = false;
   // libcue numbers tracks from 1.
   for (int i = 1; i <= count; ++i) {
     Track* track = cd_get_track(cd.get(), i);
     if (!track) {
       continue;
     }
+    const QString track_file = libcueText(track_get_filename(track));
     if (sheet.file_name.isEmpty()) {
-      sheet.file_name = libcueText(track_get_filename(track));
+      sheet.file_name = track_file;
       if (!sheet.file_name.isEmpty()) {
         sheet.audio_path = QDir::cleanPath(cue_dir.absoluteFilePath(sheet.file_name));
         sheet.audio_file_size = file_util::GetFileSize(sheet.audio_path);
@@ -118,7 +121,11 @@ CueSheet CueSheetParser::parse(const QByteArray& content, const QString& cue_pat
     entry.index = i;
     const long start = track_get_start(track);
     const long length = track_get_length(track);
-    if (start < 0 || !framesToMs64(start, &entry.start)) {
+    if (start < 0) {
+      // No INDEX 01: the track has no place in the file to play from.
+      continue;
+    }
+    if (!framesToMs64(start, &entry.start)) {
       return failed(cue_path, QStringLiteral("track %1 has an impossible start").arg(i), error);
     }
     // A length the sheet does not give (or a negative one, from tracks out of order)
@@ -134,10 +141,16 @@ CueSheet CueSheetParser::parse(const QByteArray& content, const QString& cue_pat
       entry.performer = libcueText(cdtext_get(PTI_PERFORMER, cdtext));
       entry.title = libcueText(cdtext_get(PTI_TITLE, cdtext));
     }
+    last_in_audio_file = !track_file.isEmpty() && track_file == sheet.file_name;
     sheet.tracks.append(entry);
   }
   if (sheet.tracks.isEmpty()) {
     return failed(cue_path, QStringLiteral("no tracks"), error);
+  }
+  CueSheetTrack& last = sheet.tracks.last();
+  if (last.length < 0 && last_in_audio_file && audio_length) {
+    const int audio_ms = audio_length(sheet.audio_path);
+    last.duration = audio_ms > last.start ? audio_ms - last.start : 0;
   }
   sheet.updateTotals();
   if (error) {

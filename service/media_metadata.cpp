@@ -42,6 +42,7 @@ const char MediaMetadata::kCommentMarker[] = "482 key(Don't modify):";
 
 namespace {
 
+constexpr qint64 kMaxCueSheetBytes = 4 * 1024 * 1024;
 const char kCommentKeyGroup[] = "ServiceStorage";
 const char kCommentKeyName[] = "comment-key";
 
@@ -225,13 +226,19 @@ QVariantMap cueInfoMap(const CueSheet& sheet) {
   return info;
 }
 
+// TagLib accepts some files that hold no audio at all (an MPEG file without one valid
+// frame is still "valid"): a file counts as audio only when a sample rate was found.
+bool hasAudio(const TagLib::AudioProperties* properties) {
+  return properties && properties->sampleRate() > 0;
+}
+
 // The audio length in milliseconds, 0 when the file cannot be read.
 int audioLengthMs(const QString& path) {
   if (path.isEmpty() || !QFileInfo(path).isFile()) {
     return 0;
   }
   TagLib::FileRef ref(path.toUtf8().constData(), true, TagLib::AudioProperties::Average);
-  if (ref.isNull() || !ref.audioProperties()) {
+  if (ref.isNull() || !hasAudio(ref.audioProperties())) {
     return 0;
   }
   return ref.audioProperties()->lengthInMilliseconds();
@@ -259,8 +266,9 @@ AudioTags MediaMetadata::readAudioTags(const QString& filepath, bool* ok) const 
   if (QFileInfo(filepath).isFile()) {
     TagLib::FileRef ref(filepath.toUtf8().constData(), true,
                         TagLib::AudioProperties::Average);
-    read = !ref.isNull();
-    if (read && ref.tag()) {
+    const bool opened = !ref.isNull();
+    read = opened && hasAudio(ref.audioProperties());
+    if (opened && ref.tag()) {
       const TagLib::Tag* tag = ref.tag();
       const TagLib::String title = tag->title();
       const TagLib::String artist = tag->artist();
@@ -279,7 +287,7 @@ AudioTags MediaMetadata::readAudioTags(const QString& filepath, bool* ok) const 
       tags.artist = decode(artist, Field::Artist);
       tags.comment = decode(comment, Field::Comment);
     }
-    if (read && ref.audioProperties()) {
+    if (read) {
       const TagLib::AudioProperties* properties = ref.audioProperties();
       tags.duration = properties->lengthInSeconds() * 1000;
       tags.bitrate = properties->bitrate();
@@ -302,17 +310,15 @@ CueSheet MediaMetadata::readCueInfo(const QString& filepath, QString* error) con
   if (!QFileInfo(filepath).isFile() || !file.open(QIODevice::ReadOnly)) {
     sheet.cue_path = filepath;
     reason = QStringLiteral("cannot read the cue sheet");
+  } else if (file.size() > kMaxCueSheetBytes) {
+    // Real sheets are a few kilobytes; a huge file is not one and is not loaded.
+    sheet.cue_path = filepath;
+    reason = QStringLiteral("file too large for a cue sheet");
   } else {
-    sheet = CueSheetParser::parse(file.readAll(), filepath, &reason);
+    sheet = CueSheetParser::parse(file.readAll(), filepath, &reason, audioLengthMs);
   }
   if (!reason.isEmpty()) {
     qCritical() << "[MediaMetadata]::readCueInfo failed:" << filepath << reason;
-  } else if (!sheet.tracks.isEmpty() && sheet.tracks.last().length < 0) {
-    // The sheet cannot tell where its last track ends: the audio file can.
-    CueSheetTrack& last = sheet.tracks.last();
-    const int audio_ms = audioLengthMs(sheet.audio_path);
-    last.duration = audio_ms > last.start ? audio_ms - last.start : 0;
-    sheet.updateTotals();
   }
   if (error) {
     *error = reason;
@@ -341,7 +347,7 @@ TagLib::ByteVector MediaMetadata::readFileBytes(const QString& path, bool* ok) {
 
 bool MediaMetadata::writeMpegTags(const QString& media_path, const AudioTags& tags) const {
   TagLib::MPEG::File file(media_path.toUtf8().constData(), true, TagLib::AudioProperties::Average);
-  if (!file.isValid() || !file.audioProperties()) {
+  if (!file.isValid() || !hasAudio(file.audioProperties())) {
     return false;
   }
   TagLib::ID3v2::Tag* tag = file.ID3v2Tag(true);
@@ -371,7 +377,7 @@ bool MediaMetadata::writeMpegTags(const QString& media_path, const AudioTags& ta
 
 bool MediaMetadata::writeMp4Tags(const QString& media_path, const AudioTags& tags) const {
   TagLib::MP4::File file(media_path.toUtf8().constData(), true, TagLib::AudioProperties::Average);
-  if (!file.isValid() || !file.audioProperties()) {
+  if (!file.isValid() || !hasAudio(file.audioProperties())) {
     return false;
   }
   TagLib::MP4::Tag* tag = file.tag();
@@ -394,7 +400,7 @@ bool MediaMetadata::writeMp4Tags(const QString& media_path, const AudioTags& tag
 
 bool MediaMetadata::writeFlacTags(const QString& media_path, const AudioTags& tags) const {
   TagLib::FLAC::File file(media_path.toUtf8().constData(), true, TagLib::AudioProperties::Average);
-  if (!file.isValid() || !file.audioProperties()) {
+  if (!file.isValid() || !hasAudio(file.audioProperties())) {
     return false;
   }
   TagLib::Ogg::XiphComment* tag = file.xiphComment(true);
