@@ -324,10 +324,12 @@ bool LocalMusicManager::insertMediaRecord(const MediaRecord& record) {
 }
 
 // A scan commits its rows batch by batch, at each progress report, rather than one by
-// one: a commit costs a disk sync, which would otherwise dominate the whole scan.
+// one: a commit costs a disk sync, which would otherwise dominate the whole scan. The
+// batch takes the write lock at once: a transaction that first reads and only then
+// asks to write could deadlock with a page write, and SQLite would fail the insert.
 void LocalMusicManager::beginScanBatch() {
   sqlite3* db = db_worker_->handle();
-  scan_batch_open_ = db && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+  scan_batch_open_ = db && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 void LocalMusicManager::commitScanBatch() {
