@@ -1,36 +1,37 @@
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QFile>
-#include <QSignalSpy>
-#include <QTemporaryDir>
-#include <QTest>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <atomic>
 
 #include <sqlite3.h>
 
 #include "app/application.h"
-#include "service/database_worker.h"
 #include "base/file_util.h"
 #include "qtcef/browser/scheme_handler.h"
 #include "qtcef/qcef_webview.h"
-#include "service/signal_manager.h"
-#include "ui/views/web_view.h"
+#include "service/database_worker.h"
 #include "service/filesystem_watcher.h"
 #include "service/local_music_manager.h"
 #include "service/local_music_slave.h"
 #include "service/media_metadata.h"
+#include "service/signal_manager.h"
 #include "service/thread_manager.h"
 #include "tests/common/test_environment.h"
+#include "ui/views/web_view.h"
 
 namespace {
 
