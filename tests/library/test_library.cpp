@@ -193,6 +193,7 @@ class LibraryTest : public QObject {
   void watcherUnknownWatchKeepsLaterEvents();
   void watcherTwiceAndRemoved();
   void watcherLinkLoop();
+  void watcherRootAsGiven();
 
   // Local music library.
   void scanImportsSongs();
@@ -1111,6 +1112,26 @@ void LibraryTest::pageDrivesTheLibrary() {
   QTRY_VERIFY_WITH_TIMEOUT(!seen("onremovelibrary").isNull(), 30000);
   QCOMPARE(seen("onremovelibrary"), QJsonValue(QJsonArray{lib, 0, ""}));
   QVERIFY(query("SELECT id FROM track").isEmpty());
+}
+
+void LibraryTest::watcherRootAsGiven() {
+  const QString r = tmp_->filePath("R");
+  QVERIFY(makeDir(r + "/a"));
+  WatchLog* log = nullptr;
+  service::FilesystemWatcher* watcher = startWatcher(QString(), &log);
+  QTest::ignoreMessage(QtWarningMsg,
+                       qPrintable("[FilesystemWatcher]::handleWatchFolder() Invalid folder: \"" + r + "/missing\""));
+  emit watcher->watchFolder(r + "/missing", true);
+  // The given text stays the root and the folder's own path, separator and all.
+  emit watcher->watchFolder(r + "/", true);
+  drain(watcher);
+
+  QVERIFY(touch(r + "/top.mp3"));
+  QVERIFY(touch(r + "/a/deep.mp3"));
+  QTRY_COMPARE_WITH_TIMEOUT(log->entries, (QStringList{"fileAdded|" + r + "/top.mp3", "fileAddedRelative|top.mp3|" + r + "/|" + r + "/",
+                                                      "fileAdded|" + r + "/a/deep.mp3",
+                                                      "fileAddedRelative|deep.mp3|" + r + "/a|" + r + "/"}),
+                            30000);
 }
 
 TG_TEST_MAIN_APP(LibraryTest)
