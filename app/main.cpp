@@ -79,6 +79,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORMTHEME", "gtk2");
   }
   if (isEngineSubProcess(argc, argv)) {
+    // The engine finds its resources through the application object.
+    QCoreApplication engine_process(argc, argv);
     return QtWebEngineCore::processMain(argc, const_cast<const char**>(argv));
   }
 

@@ -67,6 +67,13 @@ QString ClientHandler::errorPage(const QUrl& failed_url) {
          failed_url.toString().toHtmlEscaped() + QStringLiteral(".</h2></body></html>");
 }
 
+bool ClientHandler::acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) {
+  if (is_main_frame) {
+    navigation_url_ = url;
+  }
+  return QWebEnginePage::acceptNavigationRequest(url, type, is_main_frame);
+}
+
 QWebEnginePage* ClientHandler::createWindow(WebWindowType type) {
   // No second browser: the URL the page meant to open goes to the desktop's handler.
   return new PopupRedirector(profile(), this);
@@ -102,7 +109,7 @@ void ClientHandler::handleLoadFinished(bool ok) {
   } else if (!ok) {
     // The error page keeps the failed URL as its own, like the engine's error pages.
     loading_error_page_ = true;
-    const QUrl failed_url = requestedUrl();
+    const QUrl failed_url = navigation_url_.isEmpty() ? requestedUrl() : navigation_url_;
     setHtml(errorPage(failed_url), failed_url);
   }
   if (delegate_) {

@@ -51,6 +51,7 @@ class ClientHandler : public QWebEnginePage {
   static QString errorPage(const QUrl& failed_url);
 
  protected:
+  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
   QWebEnginePage* createWindow(WebWindowType type) override;
   QStringList chooseFiles(FileSelectionMode mode, const QStringList& old_files,
                           const QStringList& accepted_mime_types) override;
@@ -72,6 +73,8 @@ class ClientHandler : public QWebEnginePage {
   QWebChannel* web_channel_;
   BridgeEndpoint* endpoint_;
   bool loading_error_page_ = false;
+  // The page the main frame was last sent to: the one a failed load meant.
+  QUrl navigation_url_;
 };
 
 }  // namespace qtcef
