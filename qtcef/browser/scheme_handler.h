@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QWebEngineUrlSchemeHandler>
+
+#include "qtcef/browser/sync_method_handler.h"
+
+class QNetworkAccessManager;
+class QUrl;
+class QWebEngineUrlRequestJob;
+
+namespace qtcef {
+
+class SchemeStorage;
+
+// Registers the program's "vireola" scheme with the web engine. Must run before the
+// QApplication exists.
+void RegisterCustomSchemes();
+
+// Answers every request on "vireola://": the compiled-in web application and its skins,
+// the files that the native side makes for the page (temporary copies, album covers,
+// scaled pictures), picture uploads and the page's synchronous helpers. Install it on
+// the profile for "vireola". Runs on the GUI thread: slow work answers its job later.
+class SchemeHandler : public QWebEngineUrlSchemeHandler {
+  Q_OBJECT
+
+ public:
+  explicit SchemeHandler(QObject* parent = nullptr);
+  ~SchemeHandler() override;
+
+  // The page storage behind the cover, image and temporary-storage addresses; without
+  // one those addresses are not served. Not owned; must outlive the handler.
+  void setStorage(SchemeStorage* storage);
+
+  void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+  // The MIME type for a file name, by its extension (case-sensitive).
+  static QByteArray mimeTypeForExtension(const QString& file_name);
+
+  // Answers job with the whole file at path (a file system or Qt resource path); false,
+  // leaving the job unanswered, when the file does not exist or cannot be read.
+  static bool serveLocalFile(QWebEngineUrlRequestJob* job, const QString& path);
+
+ private:
+  void handleVireolaHost(QWebEngineUrlRequestJob* job, const QUrl& url);
+  void handleTempStorage(QWebEngineUrlRequestJob* job, const QUrl& url);
+  void handleSkinHost(QWebEngineUrlRequestJob* job, const QUrl& url);
+  void handleCacheHost(QWebEngineUrlRequestJob* job, const QUrl& url);
+  void handleImageHost(QWebEngineUrlRequestJob* job, const QUrl& url);
+  void handleNativeHost(QWebEngineUrlRequestJob* job, const QUrl& url);
+
+  // Runs work (which returns a file path) on a worker thread and serves its result to
+  // job, unless the job has gone meanwhile; an empty or missing result fails the job,
+  // after on_empty has run.
+  template <typename Work, typename OnEmpty>
+  void serveLater(QWebEngineUrlRequestJob* job, Work work, OnEmpty on_empty);
+
+  SchemeStorage* storage_ = nullptr;
+  QNetworkAccessManager* network_ = nullptr;
+  SyncMethodHandler sync_methods_;
+};
+
+}  // namespace qtcef
