@@ -14,6 +14,7 @@
 #include "app/unix_signal_watcher.h"
 #include "base/file_util.h"
 #include "qtcef/browser/client_app_browser.h"
+#include "qtcef/browser/scheme_handler.h"
 #include "qtcef/common/xutils.h"
 #include "ui/window_manager.h"
 
@@ -92,13 +93,14 @@ int main(int argc, char** argv) {
 
   prepareWebEngine(cef_arguments, qt_arguments);
   qtcef::installXErrorHandlers();
+  qtcef::RegisterCustomSchemes();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
   int exit_code = 0;
   {
     g_app = new Application(qt_arguments.argc(), qt_arguments.argv());
     initBrowserProfile();
-    qtcef::ClientAppBrowser::onContextInitialized();
+    qtcef::ClientAppBrowser::onContextInitialized(QWebEngineProfile::defaultProfile());
     // SIGTERM and SIGINT end the loop like a last window closing, so that the managers
     // are deleted in order.
     UnixSignalWatcher signal_watcher;

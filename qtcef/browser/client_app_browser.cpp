@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QWebEngineProfile>
 
+#include "qtcef/browser/scheme_handler.h"
 #include "qtcef/common/xutils.h"
 
 namespace qtcef {
@@ -44,7 +45,8 @@ void ClientAppBrowser::initProfile(QWebEngineProfile* profile, const QString& ce
   profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
 }
 
-void ClientAppBrowser::onContextInitialized() {
+void ClientAppBrowser::onContextInitialized(QWebEngineProfile* profile) {
+  profile->installUrlSchemeHandler("vireola", new SchemeHandler(profile));
   installXErrorHandlers();
 }
 

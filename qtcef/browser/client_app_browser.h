@@ -32,8 +32,9 @@ class ClientAppBrowser {
   // `cef_dir`: "Cache" and "UserData".
   static void initProfile(QWebEngineProfile* profile, const QString& cef_dir);
 
-  // Work for once the engine runs in the browser process.
-  static void onContextInitialized();
+  // Work for once the engine runs in the browser process: the scheme server answers
+  // "vireola://" on `profile`.
+  static void onContextInitialized(QWebEngineProfile* profile);
 };
 
 }  // namespace qtcef

@@ -2,14 +2,11 @@
 
 #include <QWebEngineUrlSchemeHandler>
 
+#include "qtcef/browser/scheme_handler.h"
+
 namespace tests {
 
-// Registers "vireola" the way the program does; call before the application exists.
-void registerTestScheme();
-
-// Serves "vireola://vireola/<path>" from ":/webapp/<path>", "vireola://vireola/test/<path>"
-// from the test's own pages, and answers "vireola://native/<name>?args=<json>" by
-// echoing the name and its arguments (an error for the one argument "fail").
+// The program's scheme server, plus the test's own pages under "vireola://vireola/test/".
 class TestSchemeHandler : public QWebEngineUrlSchemeHandler {
   Q_OBJECT
 
@@ -17,6 +14,9 @@ class TestSchemeHandler : public QWebEngineUrlSchemeHandler {
   explicit TestSchemeHandler(QObject* parent = nullptr);
 
   void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+ private:
+  qtcef::SchemeHandler program_handler_;
 };
 
 }  // namespace tests

@@ -40,7 +40,7 @@ namespace {
 
 // The scheme must be known before the application exists.
 const bool g_scheme_registered = [] {
-  tests::registerTestScheme();
+  qtcef::RegisterCustomSchemes();
   return true;
 }();
 
@@ -291,11 +291,19 @@ class TestWebhost : public QObject {
     auto view = openPage();
     QVERIFY(view);
     QWebEnginePage* page = view->browser()->page();
-    QCOMPARE(evalJs(page, QStringLiteral("channel.encryptId('12')")).toString(), QStringLiteral("encryptId [\"12\"]"));
-    QCOMPARE(evalJs(page, QStringLiteral("(() => { try { channel.serialData('fail'); } catch (e) {"
+    const QString token = evalJs(page, QStringLiteral("channel.encryptId('12')")).toString();
+    QCOMPARE(token.size(), 24);
+    QVERIFY(token.endsWith(QLatin1String("==")));
+    QCOMPARE(evalJs(page, QStringLiteral("channel.serialData('a') === window.serialData2('a')")).toBool(), true);
+    QCOMPARE(evalJs(page, QStringLiteral("channel.serialData('0123456789abcde').length")).toInt(), 32);
+    QCOMPARE(evalJs(page, QStringLiteral("(() => { try { channel.serialData(5); } catch (e) {"
                                          " return e.message; } })()"))
                  .toString(),
              QStringLiteral("Argument 0 should be a string"));
+    QCOMPARE(evalJs(page, QStringLiteral("(() => { try { window.encryptId(); } catch (e) {"
+                                         " return e.message; } })()"))
+                 .toString(),
+             QStringLiteral("Argument count mismatch, expecting 1"));
   }
 
   // Only the program's own pages, and only their main frame, get the bridge; a remote
