@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -315,6 +316,7 @@ class TestWebhost : public QObject {
     QCOMPARE(evalJs(page, QStringLiteral("typeof frames[0].window['app.exit'] + typeof frames[0].window.channel"))
                  .toString(),
              QStringLiteral("undefinedundefined"));
+    QCOMPARE(evalJs(page, QStringLiteral("typeof frames[0].window.qt")).toString(), QStringLiteral("undefined"));
 
     QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
     page->setHtml(QStringLiteral("<html><body>remote</body></html>"), QUrl(QStringLiteral("http://remote.invalid/")));
@@ -523,6 +525,158 @@ class TestWebhost : public QObject {
     manager.closeAllWindows();
     QTRY_VERIFY_WITH_TIMEOUT(manager.windows().isEmpty(), kTimeoutMs);
     delete first.data();
+  }
+
+  // A load that another one cuts short leaves no error page behind.
+  void interruptedLoadKeepsNextPage() {
+    auto view = std::make_unique<QCefWebview>();
+    view->resize(400, 300);
+    view->show();
+    view->load(QUrl(QStringLiteral("vireola://vireola/test/missing.html")));
+    QWebEnginePage* page = view->browser()->page();
+    page->load(kTestPage);
+    QTRY_VERIFY_WITH_TIMEOUT(evalJs(page, QStringLiteral("!!document.getElementById('menu')")).toBool(), kTimeoutMs);
+    evalJs(page, QStringLiteral("location.hash = 'settled'"));
+    QVERIFY(evalJs(page, QStringLiteral("!!document.getElementById('menu')")).toBool());
+    QCOMPARE(page->url(), QUrl(QStringLiteral("vireola://vireola/test/bridge.html#settled")));
+  }
+
+  void webViewState() {
+    ui::WebView window;
+    QCOMPARE(window.windowFlags() & ~Qt::WindowType_Mask, Qt::FramelessWindowHint);
+    QSignalSpy size_done(&window, &ui::WebView::onSizeWindowDone);
+    window.setResizable(false);
+    QCOMPARE(size_done.count(), 1);
+
+    window.setTopMost(true);
+    QVERIFY(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(!window.isVisible());
+    window.raiseWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kTimeoutMs));
+    window.setTopMost(false);
+    QVERIFY(!window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(window.isVisible());
+
+    window.resize(300, 200);
+    QTRY_COMPARE_WITH_TIMEOUT(window.webview()->size(), QSize(300, 200), kTimeoutMs);
+  }
+
+  // The dialogs a page asks for through the window manager answer through its signals.
+  void windowManagerSelectFiles_data() {
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<int>("ok");
+    QTest::addColumn<QStringList>("paths");
+    QTest::newRow("two of three") << 2 << false << 1 << QStringList{"a.png", "b.png"};
+    QTest::newRow("limit 0") << 0 << false << 1 << QStringList();
+    QTest::newRow("cancelled") << 5 << true << 0 << QStringList();
+  }
+
+  void windowManagerSelectFiles() {
+    QFETCH(int, limit);
+    QFETCH(bool, cancel);
+    QFETCH(int, ok);
+    QFETCH(QStringList, paths);
+    QTemporaryDir dir;
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+      QFile file(dir.filePath(QString::fromLatin1(name)));
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    ui::WindowManager manager;
+    QSignalSpy answers(&manager, &ui::WindowManager::onSelectFiles);
+    DialogWatcher watcher;
+    watcher.action = [&](QDialog* dialog) {
+      auto* chooser = qobject_cast<QFileDialog*>(dialog);
+      if (cancel || !chooser) {
+        dialog->reject();
+        return;
+      }
+      chooser->setDirectory(dir.path());
+      chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+          ->setText(QStringLiteral("\"a.png\" \"b.png\" \"c.png\""));
+      static_cast<QDialog*>(chooser)->accept();
+    };
+    emit manager.selectFiles(QStringLiteral("k"), QString(), QString(), QStringLiteral("Images (*.png)"), limit);
+    QCOMPARE(watcher.titles, QStringList{QStringLiteral("选择图片")});
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.at(0).at(0).toString(), QStringLiteral("keyword"));
+    QCOMPARE(answers.at(0).at(1).toInt(), ok);
+    QStringList got;
+    for (const QVariant& entry : answers.at(0).at(2).toList()) {
+      got.append(QFileInfo(entry.toMap().value(QStringLiteral("path")).toString()).fileName());
+    }
+    QCOMPARE(got, paths);
+  }
+
+  void windowManagerSelectFolder() {
+    ui::WindowManager manager;
+    QSignalSpy answers(&manager, &ui::WindowManager::onSelectFolder);
+    DialogWatcher watcher;
+    watcher.action = [](QDialog* dialog) {
+      auto* chooser = qobject_cast<QFileDialog*>(dialog);
+      chooser->setDirectory(QStringLiteral("/"));
+      chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->clear();
+      static_cast<QDialog*>(chooser)->accept();
+    };
+    emit manager.selectFolder(QStringLiteral("k"), QStringLiteral("Pick"), QStringLiteral("m"), QStringLiteral("/"));
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.at(0), (QVariantList{true, "k", "/"}));
+    QCOMPARE(watcher.titles, QStringList{QStringLiteral("Pick")});
+
+    watcher.action = [](QDialog* dialog) { dialog->reject(); };
+    emit manager.selectFolder(QStringLiteral("k"), QStringLiteral("Pick"), QStringLiteral("m"), QStringLiteral("/"));
+    QCOMPARE(answers.count(), 2);
+    QCOMPARE(answers.at(1), (QVariantList{false, "k", ""}));
+  }
+
+  void windowManagerSaveFile() {
+    ui::WindowManager manager;
+    QSignalSpy answers(&manager, &ui::WindowManager::onSaveFile);
+    DialogWatcher watcher;
+    QString start;
+    watcher.action = [&](QDialog* dialog) {
+      auto* chooser = qobject_cast<QFileDialog*>(dialog);
+      start = QDir(chooser->directory()).absoluteFilePath(
+          chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text());
+      static_cast<QDialog*>(chooser)->accept();
+    };
+    emit manager.saveFile(QStringLiteral("k"), QStringLiteral("Save"), QString(), QStringLiteral("list.txt"));
+    QCOMPARE(start, QDir::home().absoluteFilePath(QStringLiteral("list.txt")));
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.at(0), (QVariantList{"k", 0, start}));
+
+    watcher.action = [](QDialog* dialog) { dialog->reject(); };
+    emit manager.saveFile(QStringLiteral("k"), QStringLiteral("Save"), QString(), QStringLiteral("list.txt"));
+    QCOMPARE(answers.count(), 1);
+  }
+
+  void windowManagerChooseColor_data() {
+    QTest::addColumn<QString>("color");
+    QTest::addColumn<QColor>("preset");
+    QTest::newRow("hex") << "ff8000" << QColor(255, 128, 0);
+    QTest::newRow("green") << "00ff00" << QColor(0, 255, 0);
+    QTest::newRow("leading #") << "#00ff00" << QColor(0, 0, 0);
+  }
+
+  void windowManagerChooseColor() {
+    QFETCH(QString, color);
+    QFETCH(QColor, preset);
+    ui::WindowManager manager;
+    QSignalSpy answers(&manager, &ui::WindowManager::onChooseColor);
+    DialogWatcher watcher;
+    QColor shown;
+    watcher.action = [&](QDialog* dialog) {
+      shown = qobject_cast<QColorDialog*>(dialog)->currentColor();
+      dialog->accept();
+    };
+    emit manager.chooseColor(QStringLiteral("e"), color);
+    QCOMPARE(shown, preset);
+    QCOMPARE(answers.count(), 1);
+    QCOMPARE(answers.at(0), (QVariantList{"e", preset.red(), preset.green(), preset.blue()}));
+
+    watcher.action = [](QDialog* dialog) { dialog->reject(); };
+    emit manager.chooseColor(QStringLiteral("e"), color);
+    QCOMPARE(answers.count(), 1);
   }
 
   // The program serves as the engine's sub-processes itself.
