@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -522,8 +523,20 @@ class TestWebhost : public QObject {
     QVERIFY(!manager.windows().contains(first.data()));
     manager.windows().at(0)->destroyWindow();
     QTRY_COMPARE_WITH_TIMEOUT(manager.windows().size(), 1, kTimeoutMs);
-    manager.closeAllWindows();
-    QTRY_VERIFY_WITH_TIMEOUT(manager.windows().isEmpty(), kTimeoutMs);
+    // The last window's close ends the program's main loop, a second later. (Only the
+    // application's own loop: an ended loop leaves every later nested loop ending at
+    // once until the application's loop has run again.)
+    QTimer::singleShot(0, &manager, [&manager] { manager.closeAllWindows(); });
+    QTimer failsafe;
+    failsafe.setSingleShot(true);
+    connect(&failsafe, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    failsafe.start(kTimeoutMs);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QCOMPARE(g_app->exec(), 0);
+    failsafe.stop();
+    QVERIFY(elapsed.elapsed() >= 1000);
+    QVERIFY(manager.windows().isEmpty());
     delete first.data();
   }
 
