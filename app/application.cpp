@@ -7,7 +7,11 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <type_traits>
+
 #include "service/command_line.h"
+#include "service/log_manager.h"
+#include "service/process_manager.h"
 #include "service/proxy_manager.h"
 #include "service/settings_manager.h"
 #include "service/signal_manager.h"
@@ -19,24 +23,22 @@ Application* g_app = nullptr;
 
 namespace {
 
-// How long the worker threads may take to finish the work in hand at shut-down.
+// How long a worker thread may take to finish the work in hand at shut-down.
 constexpr int kWorkerStopTimeoutMs = 10000;
 
 // Deletes a manager and clears its member. A manager living on a worker thread is
-// deleted on that thread, after whatever slot it is running has returned, so that its
-// destructor never races its own work; a finished thread has no slot running.
+// deleted only once that thread has finished (quit, then a bounded wait), so that its
+// destructor never races a slot of its own; one whose thread does not finish in time
+// is left undeleted rather than deleted under a running slot.
 template <typename T>
 void deleteManager(T*& manager) {
   if (!manager) {
     return;
   }
-  T* doomed = manager;
-  QThread* home = doomed->thread();
-  if (home && home != QThread::currentThread() && home->isRunning()) {
-    QMetaObject::invokeMethod(
-        doomed, [doomed] { delete doomed; }, Qt::BlockingQueuedConnection);
+  if constexpr (std::is_base_of_v<QObject, T>) {
+    service::ThreadManager::deleteObject(manager, kWorkerStopTimeoutMs);
   } else {
-    delete doomed;
+    delete manager;
   }
   manager = nullptr;
 }
@@ -72,26 +74,42 @@ Application::~Application() {
 
 // The creation order: later managers use earlier ones through g_app (every manager on a
 // worker thread reads threadManager, the storage manager the album-cover cache, ...).
+// Full order: signalManager, logManager, threadManager, settingsManager,
+// resourcesManager, commandLine, feedbackManager, keybinder, localMusicManager,
+// localMusicSlave, albumCoverCache, downloadManager, skinManager, mediaPlayerCache,
+// mediaMetadata, mediaPlayer, dbusManager, cookieJar, urlManager, systemTrayIcon,
+// popupMenuManager, processManager, storageManager, lrcManager, proxyManager,
+// desktopLyrics, miniPlayer, windowManager.
 void Application::initManagers() {
   signalManager = new service::SignalManager();
+  logManager = new service::LogManager();
   threadManager = new service::ThreadManager();
   settingsManager = new service::SettingsManager();
   commandLine = new service::CommandLine();
   urlManager = new service::UrlManager();
+  processManager = new service::ProcessManager();
   proxyManager = new service::ProxyManager();
   windowManager = new ui::WindowManager(nullptr);
 }
 
 // The deletion order: the window and lyric managers before the media player they show,
 // the services before the threads they run on, the log manager last of all.
+// Full order: cookieJar, commandLine, dbusManager, feedbackManager, keybinder,
+// localMusicManager, localMusicSlave, lrcManager, desktopLyrics, miniPlayer,
+// windowManager, mediaPlayer, popupMenuManager, proxyManager, processManager,
+// resourcesManager, signalManager, skinManager, systemTrayIcon, urlManager,
+// mediaMetadata, storageManager, settingsManager, albumCoverCache, downloadManager,
+// mediaPlayerCache, threadManager, logManager.
 void Application::deleteManagers() {
   deleteManager(commandLine);
   deleteManager(windowManager);
   deleteManager(proxyManager);
+  deleteManager(processManager);
   deleteManager(signalManager);
   deleteManager(urlManager);
   deleteManager(settingsManager);
   deleteManager(threadManager);
+  deleteManager(logManager);
 }
 
 void Application::quitCefMessageLoop() {

@@ -7,6 +7,9 @@
 #include "qtcef/browser/client_app_browser.h"
 #include "qtcef/browser/scheme_handler.h"
 #include "qtcef/common/xutils.h"
+#include "service/command_line.h"
+#include "service/process_manager.h"
+#include "service/running_instance.h"
 #include "ui/window_manager.h"
 
 int main(int argc, char** argv) {
@@ -28,7 +31,6 @@ int main(int argc, char** argv) {
   qtcef::RegisterCustomSchemes();
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
-  int exit_code = 0;
   {
     g_app = new Application(qt_arguments.argc(), qt_arguments.argv());
     qtcef::ClientAppBrowser::initProfile(QWebEngineProfile::defaultProfile());
@@ -37,11 +39,23 @@ int main(int argc, char** argv) {
     // are deleted in order.
     UnixSignalWatcher signal_watcher;
     QObject::connect(&signal_watcher, &UnixSignalWatcher::terminationRequested, g_app, &Application::quit);
-    g_app->initManagers();
-    g_app->windowManager->initMainWindow();
-    exit_code = g_app->exec();
+
+    if (raiseRunningInstance()) {
+      // Another instance runs: hand it the media file, if any, and leave once the
+      // messages are out.
+      const QString media_file = getLocalMediaFile(g_app);
+      if (!media_file.isEmpty()) {
+        openUriInRunningInstance(media_file);
+      }
+      g_app->quitCefMessageLoop();
+    } else {
+      g_app->initManagers();
+      g_app->windowManager->initMainWindow();
+    }
+    g_app->exec();
     delete g_app;
     g_app = nullptr;
   }
-  return exit_code;
+  service::ProcessManager::startPendingRestart();
+  return 0;
 }

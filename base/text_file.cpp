@@ -32,6 +32,11 @@ bool WriteTestFile(const QString& path, const QString& content) {
   stream << content;
   stream.flush();
   file.close();
+  // A full disk shows only here: report it rather than a success.
+  if (stream.status() != QTextStream::Ok || file.error() != QFileDevice::NoError) {
+    qCritical() << "[base]::WriteTestFile() failed!" << ", path:" << path;
+    return false;
+  }
   return true;
 }
 

@@ -6,11 +6,17 @@
 #include <QResizeEvent>
 #include <QWebEngineView>
 
+#include "channel/channel.h"
+#include "channel/event_forwarder.h"
+#include "channel/method_dispatcher.h"
 #include "qtcef/renderer/render_process_handler.h"
 
-QCefWebview::QCefWebview(QWidget* parent) : QWidget(parent) {}
+// The channel's window is the web window around this widget.
+QCefWebview::QCefWebview(QWidget* parent) : QWidget(parent), channel_(new channel::Channel(parent)) {}
 
 QCefWebview::~QCefWebview() {
+  // First of all, so that no event reaches the page of a widget on its way out.
+  delete channel_;
   // The browser may still be closing; its end must not reach a widget that is gone.
   if (browser_) {
     if (auto* handler = qobject_cast<qtcef::ClientHandler*>(browser_->page())) {
@@ -29,7 +35,12 @@ void QCefWebview::load(const QUrl& url) {
 
 bool QCefWebview::onProcessMessage(const qtcef::ProcessMessage& message) {
   emit processMessageReceived(message);
-  return message.name == QLatin1String("MethodCall");
+  const std::optional<qtcef::ProcessMessage> answer = channel::MethodDispatcher::dispatch(message, *channel_);
+  if (!answer) {
+    return false;
+  }
+  sendProcessMessage(*answer);
+  return true;
 }
 
 void QCefWebview::sendProcessMessage(const qtcef::ProcessMessage& message) {
@@ -77,6 +88,8 @@ void QCefWebview::onBrowserCreated(QWebEngineView* browser) {
   if (!browser_ && browser) {
     browser_ = browser;
   }
+  // Events go to whatever browser the widget holds when they happen (none: dropped).
+  channel::EventForwarder::connectAll(channel_, [this](const qtcef::ProcessMessage& m) { sendProcessMessage(m); });
 }
 
 void QCefWebview::onBrowserClosed(QWebEngineView* browser) {

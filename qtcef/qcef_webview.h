@@ -8,6 +8,10 @@
 
 class QWebEngineView;
 
+namespace channel {
+class Channel;
+}
+
 // The widget one browser runs in, filling it. It creates the browser on the first load,
 // closes it when the widget closes, and is where the page's messages arrive and the
 // native side's answers and events leave.
@@ -25,7 +29,12 @@ class QCefWebview : public QWidget, public qtcef::ClientHandler::Delegate {
   // The browser, or null before the first load and after it has closed.
   QWebEngineView* browser() const { return browser_; }
 
-  // A message from the page ("MethodCall": method name, JSON text, call id).
+  // The objects this page calls and hears from; they live as long as the widget.
+  channel::Channel* channel() const { return channel_; }
+
+  // A message from the page ("MethodCall": method name, JSON text, call id): runs the
+  // call on this widget's bridge objects and answers it with "CallReturn". True when a
+  // method took the call; a refused call is logged and never answered.
   bool onProcessMessage(const qtcef::ProcessMessage& message) override;
   // Hands the page an answer ("CallReturn") or an event ("SignalEmit"); nothing reaches
   // a page that is not one of the program's own.
@@ -49,6 +58,7 @@ class QCefWebview : public QWidget, public qtcef::ClientHandler::Delegate {
   void onLoadEnd(QWebEngineView* browser, bool ok) override;
   void onFullscreenModeChanged(bool fullscreen) override;
 
+  channel::Channel* channel_;
   QUrl url_;
   QWebEngineView* browser_ = nullptr;
   int browser_count_ = 0;

@@ -1,5 +1,6 @@
 #include "service/settings_manager.h"
 
+#include <QDebug>
 #include <QMutexLocker>
 #include <QSettings>
 
@@ -41,6 +42,10 @@ void SettingsManager::setValue(const QString& group, const QString& key, const Q
   settings.beginGroup(group);
   settings.setValue(key, value);
   settings.endGroup();
+  settings.sync();
+  if (settings.status() != QSettings::NoError) {
+    qCritical() << "[SettingsManager]::setValue() failed to write" << settings.fileName();
+  }
 }
 
 }  // namespace service

@@ -1,5 +1,6 @@
 #include "service/thread_manager.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QThread>
 
@@ -44,6 +45,24 @@ void ThreadManager::stopThreads(int timeout_ms) {
       const_cast<QThread*>(thread)->wait(static_cast<unsigned long>(timeout_ms));
     }
   }
+}
+
+bool ThreadManager::deleteObject(QObject* object, int timeout_ms) {
+  if (!object) {
+    return true;
+  }
+  QThread* home = object->thread();
+  // The main thread's loop is never stopped from here.
+  const QThread* main_thread = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr;
+  if (home && home != QThread::currentThread() && home != main_thread && home->isRunning()) {
+    home->quit();
+    if (!home->wait(static_cast<unsigned long>(timeout_ms))) {
+      qCritical() << "[ThreadManager]::deleteObject() thread still busy, not deleting" << object->objectName();
+      return false;
+    }
+  }
+  delete object;
+  return true;
 }
 
 QThread* ThreadManager::startThread(int priority) {

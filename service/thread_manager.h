@@ -20,6 +20,12 @@ class ThreadManager : public QObject {
   // is running then; idempotent.
   void stopThreads(int timeout_ms);
 
+  // Deletes an object that may live on a worker thread. The object's thread is asked to
+  // finish and waited for (at most timeout_ms) first, so that no slot of the object is
+  // running while it is deleted. When the thread does not finish in time the object is
+  // left alone (never deleted under a running slot) and false is returned.
+  static bool deleteObject(QObject* object, int timeout_ms);
+
   QThread* downloadThread = nullptr;
   QThread* mediaCacheThread = nullptr;
   QThread* backgroundThread = nullptr;

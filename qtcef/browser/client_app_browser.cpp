@@ -100,7 +100,7 @@ void ClientAppBrowser::initProfile(QWebEngineProfile* profile) {
 }
 
 void ClientAppBrowser::onContextInitialized(QWebEngineProfile* profile) {
-  profile->installUrlSchemeHandler("vireola", new SchemeHandler(profile));
+  SchemeHandler::installOn(profile);
   installXErrorHandlers();
 }
 

@@ -16,18 +16,16 @@ namespace qtcef {
 
 const char FileUploadSchemeHandler::kBoundary[] = "0xKhTmLbOuNdArY-0EACC579-4631-4F5D-AC62-21DF87C1674B";
 
-namespace {
-
-// The page's address without its cookie, for the log.
-QUrl withoutCookie(const QUrl& url) {
+QUrl FileUploadSchemeHandler::loggableUrl(const QUrl& url) {
+  if (!url.hasQuery()) {
+    return url;
+  }
   QUrl shown(url);
   QUrlQuery query(url.query(QUrl::FullyEncoded));
   query.removeAllQueryItems(QStringLiteral("cookie"));
   shown.setQuery(query);
   return shown;
 }
-
-}  // namespace
 
 QByteArray FileUploadSchemeHandler::multipartBody(const QString& path, const QByteArray& content) {
   const QByteArray crlf("\r\n");
@@ -44,7 +42,7 @@ QByteArray FileUploadSchemeHandler::multipartBody(const QString& path, const QBy
 
 void FileUploadSchemeHandler::start(QWebEngineUrlRequestJob* job, QNetworkAccessManager* network) {
   const QUrl url = job->requestUrl();
-  qDebug() << "Process Request()" << withoutCookie(url);
+  qDebug() << "Process Request()" << loggableUrl(url);
 
   // Split before decoding, so that an encoded "&" or "=" stays inside its value.
   const QUrlQuery query(url.query(QUrl::FullyEncoded));
@@ -52,7 +50,7 @@ void FileUploadSchemeHandler::start(QWebEngineUrlRequestJob* job, QNetworkAccess
   const QString cookie_key = QStringLiteral("cookie");
   const QString path_key = QStringLiteral("path");
   if (!query.hasQueryItem(endpoint_key) || !query.hasQueryItem(cookie_key) || !query.hasQueryItem(path_key)) {
-    qWarning() << "[FileUploadSchemeHandler]::ProcessRequest() incomplete request:" << withoutCookie(url);
+    qWarning() << "[FileUploadSchemeHandler]::ProcessRequest() incomplete request:" << loggableUrl(url);
     job->fail(QWebEngineUrlRequestJob::UrlInvalid);
     return;
   }

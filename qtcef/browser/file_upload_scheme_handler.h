@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -25,6 +26,9 @@ class FileUploadSchemeHandler : public QObject {
 
   // The multipart body for the file at path with the given content.
   static QByteArray multipartBody(const QString& path, const QByteArray& content);
+
+  // The address as it may be logged: without its cookie.
+  static QUrl loggableUrl(const QUrl& url);
 
   static const char kBoundary[];
 

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <QUrlQuery>
+#include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
 #include <QtConcurrent/QtConcurrentRun>
@@ -46,12 +47,12 @@ bool isContainedPath(const QString& encoded, const QString& decoded) {
 }
 
 void warnUnhandled(QWebEngineUrlRequestJob* job, const QUrl& url) {
-  qWarning() << "[ShemeHandlerFactory] unhandled request:" << url;
+  qWarning() << "[ShemeHandlerFactory] unhandled request:" << FileUploadSchemeHandler::loggableUrl(url);
   job->fail(QWebEngineUrlRequestJob::UrlNotFound);
 }
 
 void refuse(QWebEngineUrlRequestJob* job, const QUrl& url) {
-  qWarning() << "[SchemeHandlerFactory] refused path outside its folder:" << url;
+  qWarning() << "[SchemeHandlerFactory] refused path outside its folder:" << FileUploadSchemeHandler::loggableUrl(url);
   job->fail(QWebEngineUrlRequestJob::RequestDenied);
 }
 
@@ -73,6 +74,17 @@ SchemeHandler::SchemeHandler(QObject* parent)
 
 SchemeHandler::~SchemeHandler() = default;
 
+SchemeHandler* SchemeHandler::installOn(QWebEngineProfile* profile) {
+  const QByteArray scheme(kSchemeName);
+  if (auto* installed = qobject_cast<SchemeHandler*>(
+          const_cast<QWebEngineUrlSchemeHandler*>(profile->urlSchemeHandler(scheme)))) {
+    return installed;
+  }
+  auto* handler = new SchemeHandler(profile);
+  profile->installUrlSchemeHandler(scheme, handler);
+  return handler;
+}
+
 void SchemeHandler::setStorage(SchemeStorage* storage) {
   storage_ = storage;
 }
@@ -80,7 +92,19 @@ void SchemeHandler::setStorage(SchemeStorage* storage) {
 void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
   const QUrl url = job->requestUrl();
   const QString host = url.host(QUrl::FullyDecoded);
-  qDebug() << "[SchemeHandlerFactory]::Create(), url:" << url;
+  // An upload's address carries the user's cookie, which stays out of the log.
+  qDebug() << "[SchemeHandlerFactory]::Create(), url:" << FileUploadSchemeHandler::loggableUrl(url);
+
+  // The scheme serves the program's own pages (and navigations the program starts). A
+  // remote page must not read local files, upload them with the user's cookie or have
+  // tokens made with the program's keys.
+  const QUrl initiator = job->initiator();
+  if (!initiator.isEmpty() && initiator.scheme() != QLatin1String(kSchemeName)) {
+    qWarning() << "[SchemeHandlerFactory] refused request of" << initiator << "for"
+               << FileUploadSchemeHandler::loggableUrl(url);
+    job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    return;
+  }
 
   if (url.scheme() != QLatin1String(kSchemeName)) {
     warnUnhandled(job, url);

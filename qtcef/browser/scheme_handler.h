@@ -7,6 +7,7 @@
 #include "qtcef/browser/sync_method_handler.h"
 
 class QNetworkAccessManager;
+class QWebEngineProfile;
 class QUrl;
 class QWebEngineUrlRequestJob;
 
@@ -28,6 +29,9 @@ class SchemeHandler : public QWebEngineUrlSchemeHandler {
  public:
   explicit SchemeHandler(QObject* parent = nullptr);
   ~SchemeHandler() override;
+
+  // The profile's handler for "vireola", made and installed on the first call.
+  static SchemeHandler* installOn(QWebEngineProfile* profile);
 
   // The page storage behind the cover, image and temporary-storage addresses; without
   // one those addresses are not served. Not owned; must outlive the handler.

@@ -138,10 +138,11 @@ int SerialDoc(const char* in, char* out, unsigned int* outLen) {
   if (!in || !outLen) {
     return kBadArgument;
   }
-  *outLen = kTokenSize;
-  if (!out) {
+  if (!out || *outLen < kTokenSize) {
+    *outLen = kTokenSize;
     return kSize;
   }
+  *outLen = kTokenSize;
   const unsigned int n = static_cast<unsigned int>(std::strlen(in));
   if (n == 0) {
     return 12;
@@ -228,10 +229,11 @@ int SerialData(const char* first, unsigned int firstLen, const char* second, uns
   }
   const unsigned int total = firstLen + secondLen + 2 * kSeparatorLength + 32;
   const unsigned int padded = total % 16 == 0 ? total + 16 : (total / 16 + 1) * 16;
-  *outLen = 2 * padded;
-  if (!out) {
+  if (!out || *outLen < 2 * padded) {
+    *outLen = 2 * padded;
     return kSize;
   }
+  *outLen = 2 * padded;
   char* parts[4] = {nullptr, nullptr, nullptr, nullptr};
   const bool parts_ok = StrAutoAlloc(en_boundary, &parts[0]) == kDone && StrAutoAlloc(en_nobody, &parts[1]) == kDone &&
                         StrAutoAlloc(en_use, &parts[2]) == kDone && StrAutoAlloc(en_md5, &parts[3]) == kDone;
@@ -295,10 +297,11 @@ int SerialUrl(const char* in, char* out, unsigned int* outLen) {
   if (base64edDigest(in, n, nullptr, 0, nullptr, &size) != kSize) {
     return 13;
   }
-  *outLen = size;
-  if (!out) {
+  if (!out || *outLen < size) {
+    *outLen = size;
     return kSize;
   }
+  *outLen = size;
   unsigned int key_len = 0;
   CreateKey(kSerialUrlSeed, nullptr, &key_len);
   Scoped key(static_cast<char*>(std::malloc(key_len)));
@@ -334,10 +337,11 @@ int base64edDigest(const char* in, unsigned int len, const char* key, unsigned i
   if (!in || len == 0 || !outLen) {
     return kBadArgument;
   }
-  *outLen = kTokenSize;
-  if (!out) {
+  if (!out || *outLen < kTokenSize) {
+    *outLen = kTokenSize;
     return kSize;
   }
+  *outLen = kTokenSize;
   if (!key || keyLen == 0) {
     return 12;
   }
@@ -468,10 +472,12 @@ int Base64Encode(const void* in, unsigned int len, char* out, unsigned int* outL
   if (!in || len == 0 || !outLen) {
     return kBadArgument;
   }
-  *outLen = (len + 2) / 3 * 4 + 1;
-  if (!out) {
+  const unsigned int need = (len + 2) / 3 * 4 + 1;
+  if (!out || *outLen < need) {
+    *outLen = need;
     return kSize;
   }
+  *outLen = need;
   const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out), static_cast<const unsigned char*>(in),
                                       static_cast<int>(len));
   if (written < 0) {
@@ -485,10 +491,12 @@ int Base64Decode(const char* in, unsigned int len, char* out, unsigned int* outL
   if (!in || len == 0 || !outLen) {
     return kBadArgument;
   }
-  *outLen = len / 4 * 3 + 2;
-  if (!out) {
+  const unsigned int need = len / 4 * 3 + 2;
+  if (!out || *outLen < need) {
+    *outLen = need;
     return kSize;
   }
+  *outLen = need;
   const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromRawData(in, static_cast<int>(len)),
                                                       QByteArray::AbortOnBase64DecodingErrors);
   if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok ||

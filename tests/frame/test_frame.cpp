@@ -1,21 +1,36 @@
+#include <QDBusConnection>
 #include <QDir>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QSemaphore>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPoint>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
+#include <functional>
 
 #include "app/application.h"
 #include "app/argument_list.h"
 #include "base/file_util.h"
 #include "base/text_file.h"
 #include "service/command_line.h"
+#include "service/log_manager.h"
+#include "service/process_manager.h"
+#include "service/proxy_manager.h"
+#include "service/signal_manager.h"
 #include "service/settings_manager.h"
 #include "service/thread_manager.h"
 #include "service/url_manager.h"
 #include "tests/common/test_environment.h"
+#include "ui/window_manager.h"
+#include "tests/frame/frame_test.h"
 
 namespace {
 
@@ -54,31 +69,46 @@ void removeSettingsFile() {
   QFile::remove(service::SettingsManager::settingsFilePath());
 }
 
+// Runs a callback from its destructor, to see when (and whether) it was deleted.
+class DeletionProbe : public QObject {
+ public:
+  explicit DeletionProbe(std::function<void()> on_delete) : on_delete_(std::move(on_delete)) {}
+  ~DeletionProbe() override { on_delete_(); }
+
+ private:
+  std::function<void()> on_delete_;
+};
+
 }  // namespace
 
-class FrameTest : public QObject {
-  Q_OBJECT
+void FrameTest::initTestCase() {
+  if (qEnvironmentVariableIsSet("TG_FRAME_CHILD")) {
+    return;  // a child run of one test needs no bus of its own
+  }
+  // Every use of the session bus in this process and in the programs it starts goes to
+  // a bus of its own; the default connection must not exist yet.
+  QVERIFY(!QDBusConnection(QStringLiteral("qt_default_session_bus")).isConnected());
+  bus_daemon_.start(QStringLiteral("dbus-daemon"),
+                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                     QStringLiteral("--print-address=1")});
+  QVERIFY(bus_daemon_.waitForStarted(30000));
+  while (!bus_daemon_.canReadLine()) {
+    QVERIFY(bus_daemon_.waitForReadyRead(30000));
+  }
+  bus_address_ = QString::fromUtf8(bus_daemon_.readLine()).trimmed();
+  QVERIFY(!bus_address_.isEmpty());
+  qputenv("DBUS_SESSION_BUS_ADDRESS", bus_address_.toUtf8());
+}
 
- private slots:
-  void cefArguments_data();
-  void cefArguments();
-  void qtArguments_data();
-  void qtArguments();
-  void commandLineQuery_data();
-  void commandLineQuery();
-  void localMediaFile();
-  void settingsDefaultsAndOverrides();
-  void settingsGarbledFileGivesDefaults();
-  void settingsAcrossThreads();
-  void fileNames_data();
-  void fileNames();
-  void uniqueFilePath();
-  void textFiles();
-  void threadManagerThreads();
-  void urlTable();
-  void managersCreatedAndDeletedInOrder();
-  void quitLoopAfterOneSecond();
-};
+void FrameTest::cleanupTestCase() {
+  if (bus_daemon_.state() == QProcess::NotRunning) {
+    return;
+  }
+  bus_daemon_.terminate();
+  bus_daemon_.waitForFinished(30000);
+}
+
+
 
 void FrameTest::cefArguments_data() {
   QTest::addColumn<QStringList>("args");
@@ -192,6 +222,31 @@ void FrameTest::settingsGarbledFileGivesDefaults() {
   removeSettingsFile();
 }
 
+void FrameTest::settingsUnreadableOrUnwritable() {
+  removeSettingsFile();
+  // A settings "file" that cannot be read as one answers with the defaults.
+  QVERIFY(QDir().mkpath(service::SettingsManager::settingsFilePath()));
+  {
+    service::SettingsManager settings;
+    QCOMPARE(settings.value("UIDesktopLyrics", "window-position").toPoint(), QPoint(300, 300));
+  }
+  QVERIFY(QDir(service::SettingsManager::settingsFilePath()).removeRecursively());
+
+  // A config root that cannot hold files: the write is reported, reads keep working.
+  QVERIFY(file_util::GetConfigDir().removeRecursively());
+  QFile blocker(file_util::GetUserConfigDir().filePath("tarnvik-tune-garden"));
+  QVERIFY(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  {
+    service::SettingsManager settings;
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("setValue\\(\\) failed to write"));
+    settings.setValue("Update", "Install", 0);
+    QCOMPARE(settings.value("Update", "Install").toInt(), 1);
+  }
+  QVERIFY(blocker.remove());
+  QVERIFY(file_util::GetConfigDir().exists());
+}
+
 void FrameTest::settingsAcrossThreads() {
   removeSettingsFile();
   service::SettingsManager settings;
@@ -270,7 +325,11 @@ void FrameTest::textFiles() {
   content = "untouched";
   QVERIFY(!base::ReadTextFile(QDir::home().filePath("missing.txt"), &content));
   QCOMPARE(content, QStringLiteral("untouched"));
+  QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("WriteTestFile\\(\\) failed!.*no/such/dir"));
   QVERIFY(!base::WriteTestFile(QDir::home().filePath("no/such/dir/t.txt"), "x"));
+  // A write that does not reach the disk is no success.
+  QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("WriteTestFile\\(\\) failed!.*/dev/full"));
+  QVERIFY(!base::WriteTestFile(QStringLiteral("/dev/full"), QString(100000, QLatin1Char('x'))));
   QVERIFY(file_util::ReadTextFileContent(QDir::home().filePath("missing.txt")).isEmpty());
 
   // GB18030 bytes of two Chinese characters.
@@ -299,6 +358,56 @@ void FrameTest::threadManagerThreads() {
   }
 }
 
+void FrameTest::workerObjectDeletedAfterItsSlot() {
+  service::ThreadManager threads;
+  std::atomic<bool> slot_returned{false};
+  std::atomic<int> deleted_after_slot{-1};
+  auto* object = new DeletionProbe([&] { deleted_after_slot = slot_returned ? 1 : 0; });
+  object->moveToThread(threads.storageThread);
+  QSemaphore started;
+  QMetaObject::invokeMethod(
+      object,
+      [&] {
+        started.release();
+        // A slot in the middle of slow work.
+        QThread::msleep(300);
+        slot_returned = true;
+      },
+      Qt::QueuedConnection);
+  started.acquire();
+  QVERIFY(service::ThreadManager::deleteObject(object, 60000));
+  QCOMPARE(deleted_after_slot.load(), 1);
+  QVERIFY(threads.storageThread->isFinished());
+  // Objects on the main thread are simply deleted.
+  bool deleted = false;
+  QVERIFY(service::ThreadManager::deleteObject(new DeletionProbe([&] { deleted = true; }), 0));
+  QVERIFY(deleted);
+}
+
+void FrameTest::workerObjectBusyTooLongIsKept() {
+  service::ThreadManager threads;
+  std::atomic<bool> deleted{false};
+  auto* object = new DeletionProbe([&] { deleted = true; });
+  object->moveToThread(threads.libraryThread);
+  QSemaphore started;
+  QSemaphore gate;
+  QMetaObject::invokeMethod(
+      object,
+      [&] {
+        started.release();
+        gate.acquire();
+      },
+      Qt::QueuedConnection);
+  started.acquire();
+  QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("thread still busy"));
+  QVERIFY(!service::ThreadManager::deleteObject(object, 100));
+  QVERIFY(!deleted);
+  gate.release();
+  QVERIFY(threads.libraryThread->wait(60000));
+  delete object;
+  QVERIFY(deleted);
+}
+
 void FrameTest::urlTable() {
   service::UrlManager urls;
   QCOMPARE(urls.getUrl("statis"), QString());
@@ -314,27 +423,40 @@ void FrameTest::managersCreatedAndDeletedInOrder() {
   QVERIFY(!g_app->signalManager);
   g_app->initManagers();
   const QList<QPair<QObject*, QString>> created = {
-      {reinterpret_cast<QObject*>(g_app->signalManager), "signal_manager"},
-      {reinterpret_cast<QObject*>(g_app->threadManager), "thread_manager"},
-      {reinterpret_cast<QObject*>(g_app->settingsManager), "settings_manager"},
-      {reinterpret_cast<QObject*>(g_app->commandLine), "command_line"},
-      {reinterpret_cast<QObject*>(g_app->urlManager), "url_manager"},
-      {reinterpret_cast<QObject*>(g_app->proxyManager), "proxy_manager"},
+      {g_app->signalManager, "signal_manager"},   {g_app->logManager, "log_manager"},
+      {g_app->threadManager, "thread_manager"},   {g_app->settingsManager, "settings_manager"},
+      {g_app->commandLine, "command_line"},       {g_app->urlManager, "url_manager"},
+      {g_app->processManager, "process_manager"}, {g_app->proxyManager, "proxy_manager"},
+      {g_app->windowManager, "window_manager"},
   };
   for (const auto& entry : created) {
     QVERIFY2(entry.first, qPrintable(entry.second));
     QCOMPARE(entry.first->objectName(), entry.second);
     QVERIFY(!entry.first->parent());
   }
-  QThread* worker = g_app->threadManager->backgroundThread;
+  QVERIFY(file_util::GetCacheDir().exists("Logs"));
+  QPointer<QThread> worker = g_app->threadManager->backgroundThread;
   g_app->deleteManagers();
   QVERIFY(!g_app->signalManager);
+  QVERIFY(!g_app->logManager);
   QVERIFY(!g_app->threadManager);
   QVERIFY(!g_app->settingsManager);
   QVERIFY(!g_app->commandLine);
   QVERIFY(!g_app->urlManager);
+  QVERIFY(!g_app->processManager);
   QVERIFY(!g_app->proxyManager);
-  Q_UNUSED(worker);
+  QVERIFY(!g_app->windowManager);
+  // No worker thread is left running.
+  QVERIFY(!worker);
+}
+
+void FrameTest::applicationIdentity() {
+  QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("tarnvik-tune-garden"));
+  QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("1.0.0"));
+  // The program's own translation is installed whatever the locale.
+  QCOMPARE(QGuiApplication::applicationDisplayName(), QString::fromUtf8("曲园"));
+  QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
+  QVERIFY(!QGuiApplication::windowIcon().isNull());
 }
 
 void FrameTest::quitLoopAfterOneSecond() {
@@ -346,4 +468,3 @@ void FrameTest::quitLoopAfterOneSecond() {
 }
 
 TG_TEST_MAIN_APP(FrameTest)
-#include "test_frame.moc"

@@ -1,0 +1,9 @@
+#include "native/browser.h"
+
+namespace native {
+
+Browser::Browser(QObject* parent) : QObject(parent) {
+  setObjectName(QStringLiteral("browser"));
+}
+
+}  // namespace native

@@ -1,0 +1,9 @@
+#include "native/os.h"
+
+namespace native {
+
+OS::OS(QObject* parent) : QObject(parent) {
+  setObjectName(QStringLiteral("os"));
+}
+
+}  // namespace native
