@@ -461,15 +461,23 @@ class TestWebhost : public QObject {
 
   // A full-screen request of the page reaches the window, and so does leaving it.
   void fullScreenReachesWindow() {
-    auto view = openPage();
-    QVERIFY(view);
-    QSignalSpy changes(view.get(), &QCefWebview::fullscreenChanged);
-    clickElement(view.get(), QStringLiteral("fullscreen"));
+    ui::WebView window;
+    window.resize(800, 600);
+    window.raiseWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kTimeoutMs));
+    window.load(kTestPage);
+    QCefWebview* view = window.webview();
+    QSignalSpy loaded(view->browser()->page(), &QWebEnginePage::loadFinished);
+    QVERIFY(loaded.wait(kTimeoutMs));
+    QSignalSpy changes(view, &QCefWebview::fullscreenChanged);
+    clickElement(view, QStringLiteral("fullscreen"));
     QVERIFY(changes.wait(kTimeoutMs));
     QCOMPARE(changes.takeFirst().at(0).toBool(), true);
+    QTRY_VERIFY_WITH_TIMEOUT(window.isFullScreen(), kTimeoutMs);
     evalJs(view->browser()->page(), QStringLiteral("document.exitFullscreen()"));
     QTRY_COMPARE_WITH_TIMEOUT(changes.size(), 1, kTimeoutMs);
     QCOMPARE(changes.takeFirst().at(0).toBool(), false);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isFullScreen(), kTimeoutMs);
   }
 
   // Closing the widget closes its browser, which is reported once it is gone.
@@ -572,6 +580,34 @@ class TestWebhost : public QObject {
 
     window.resize(300, 200);
     QTRY_COMPARE_WITH_TIMEOUT(window.webview()->size(), QSize(300, 200), kTimeoutMs);
+  }
+
+  // The window states go through the window manager; full screen returns to the state
+  // it was entered from.
+  void webViewWindowStates() {
+    ui::WebView window;
+    window.resize(300, 200);
+    window.exitFullscreen();  // hidden: nothing happens
+    QVERIFY(!window.isVisible());
+    window.raiseWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kTimeoutMs));
+
+    window.showMaximized();
+    QTRY_VERIFY_WITH_TIMEOUT(window.isMaximized(), kTimeoutMs);
+    window.enterFullscreen();
+    QTRY_VERIFY_WITH_TIMEOUT(window.isFullScreen(), kTimeoutMs);
+    window.exitFullscreen();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isFullScreen() && window.isMaximized(), kTimeoutMs);
+
+    window.showNormal();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isMaximized(), kTimeoutMs);
+    window.enterFullscreen();
+    QTRY_VERIFY_WITH_TIMEOUT(window.isFullScreen(), kTimeoutMs);
+    window.exitFullscreen();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isFullScreen() && !window.isMaximized(), kTimeoutMs);
+
+    window.showMinimized();
+    QTRY_VERIFY_WITH_TIMEOUT(window.isMinimized(), kTimeoutMs);
   }
 
   // The dialogs a page asks for through the window manager answer through its signals.
