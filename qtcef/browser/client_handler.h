@@ -47,11 +47,10 @@ class ClientHandler : public QWebEnginePage {
   // may talk to the native side.
   bool isOwnPage() const;
 
-  // The page shown for a load that failed; the URL is escaped.
-  static QString errorPage(const QUrl& failed_url);
+  // The page shown for a load that failed; the URL and the error's name are escaped.
+  static QString errorPage(const QUrl& failed_url, const QString& error_text);
 
  protected:
-  bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
   QWebEnginePage* createWindow(WebWindowType type) override;
   QStringList chooseFiles(FileSelectionMode mode, const QStringList& old_files,
                           const QStringList& accepted_mime_types) override;
@@ -64,6 +63,7 @@ class ClientHandler : public QWebEnginePage {
   ClientHandler(Delegate* delegate, QWebEngineView* view);
 
   void handleLoadFinished(bool ok);
+  void showErrorPage();
   void handleFullScreenRequested(QWebEngineFullScreenRequest request);
   void handleMessagePosted(const ProcessMessage& message);
 
@@ -72,9 +72,6 @@ class ClientHandler : public QWebEnginePage {
   DialogHandler dialog_handler_;
   QWebChannel* web_channel_;
   BridgeEndpoint* endpoint_;
-  bool loading_error_page_ = false;
-  // The page the main frame was last sent to: the one a failed load meant.
-  QUrl navigation_url_;
 };
 
 }  // namespace qtcef

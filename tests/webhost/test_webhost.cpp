@@ -176,8 +176,10 @@ class TestWebhost : public QObject {
   }
 
   void errorPageEscapesUrl() {
-    const QString page = qtcef::ClientHandler::errorPage(QUrl(QStringLiteral("http://h.invalid/?a=<b>&c")));
+    const QString page =
+        qtcef::ClientHandler::errorPage(QUrl(QStringLiteral("http://h.invalid/?a=<b>&c")), QStringLiteral("<i>E</i>"));
     QVERIFY(!page.contains(QLatin1String("<b>")));
+    QVERIFY(!page.contains(QLatin1String("<i>")));
     QVERIFY(page.contains(QLatin1String("&amp;c")));
     QVERIFY(page.endsWith(QLatin1String("</h2></body></html>")));
   }
@@ -456,6 +458,8 @@ class TestWebhost : public QObject {
         kTimeoutMs);
     const QString text = evalJs(page, QStringLiteral("document.body.innerText")).toString();
     QVERIFY2(text.contains(QLatin1String("missing.html")), qPrintable(text));
+    QVERIFY2(text.contains(QLatin1String(" with error ERR_FILE_NOT_FOUND.")), qPrintable(text));
+    QCOMPARE(page->url(), missing);
     QCOMPARE(evalJs(page, QStringLiteral("document.getElementsByTagName('b').length")).toInt(), 0);
   }
 
