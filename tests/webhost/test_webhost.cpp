@@ -566,6 +566,21 @@ class TestWebhost : public QObject {
     QCOMPARE(page->url(), QUrl(QStringLiteral("vireola://vireola/test/bridge.html#settled")));
   }
 
+  // A navigation that turns into a download is cut short, not failed: no error page.
+  void abortedLoadLeavesPage() {
+    auto view = openPage();
+    QVERIFY(view);
+    QWebEnginePage* page = view->browser()->page();
+    QSignalSpy downloads(QWebEngineProfile::defaultProfile(), &QWebEngineProfile::downloadRequested);
+    QSignalSpy loads(page, &QWebEnginePage::loadFinished);
+    evalJs(page, QStringLiteral("location.href = 'vireola://vireola/test/blob.bin'"));
+    QVERIFY(downloads.wait(kTimeoutMs));
+    QTRY_COMPARE_WITH_TIMEOUT(loads.count(), 1, kTimeoutMs);
+    QCOMPARE(loads.at(0).at(0).toBool(), false);
+    QCOMPARE(evalJs(page, QStringLiteral("!!document.getElementById('menu') && location.href")).toString(),
+             kTestPage.toString());
+  }
+
   void webViewState() {
     ui::WebView window;
     QCOMPARE(window.windowFlags() & ~Qt::WindowType_Mask, Qt::FramelessWindowHint);
