@@ -11,6 +11,7 @@
 
 #include "service/command_line.h"
 #include "service/log_manager.h"
+#include "service/media_metadata.h"
 #include "service/process_manager.h"
 #include "service/proxy_manager.h"
 #include "service/settings_manager.h"
@@ -86,6 +87,7 @@ void Application::initManagers() {
   threadManager = new service::ThreadManager();
   settingsManager = new service::SettingsManager();
   commandLine = new service::CommandLine();
+  mediaMetadata = new service::MediaMetadata();
   urlManager = new service::UrlManager();
   processManager = new service::ProcessManager();
   proxyManager = new service::ProxyManager();
@@ -107,6 +109,7 @@ void Application::deleteManagers() {
   deleteManager(processManager);
   deleteManager(signalManager);
   deleteManager(urlManager);
+  deleteManager(mediaMetadata);
   deleteManager(settingsManager);
   deleteManager(threadManager);
   deleteManager(logManager);
