@@ -27,12 +27,14 @@
 
 #include "app/application.h"
 #include "qtcef/browser/client_handler.h"
+#include "qtcef/common/xutils.h"
 #include "qtcef/qcef_webview.h"
 #include "qtcef/renderer/method_name_list.h"
 #include "qtcef/renderer/render_process_handler.h"
 #include "service/command_line.h"
 #include "tests/common/test_environment.h"
 #include "tests/webhost/test_scheme_handler.h"
+#include "tests/webhost/x_error.h"
 #include "ui/views/web_view.h"
 #include "ui/window_manager.h"
 
@@ -502,6 +504,21 @@ class TestWebhost : public QObject {
     second->close();
     second.reset();
     QTRY_VERIFY_WITH_TIMEOUT(!second_browser, kTimeoutMs);
+  }
+
+  // An X protocol error is survived.
+  void xErrorsAreSurvived() {
+    qtcef::installXErrorHandlers();
+    QVERIFY(tests::causeXError());
+  }
+
+  void closingWithoutBrowser() {
+    QCefWebview view;
+    QSignalSpy closed(&view, &QCefWebview::cefWindowClosed);
+    view.show();
+    QVERIFY(view.close());
+    QTest::qWait(0);
+    QCOMPARE(closed.count(), 0);
   }
 
   void windowManagerOpensWindows() {
