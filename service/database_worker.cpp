@@ -253,7 +253,7 @@ bool DatabaseWorker::runStatement(const QByteArray& statement, const QVariantLis
     return false;
   }
   if (!stmt) {
-    // A piece with nothing but blanks or comments: no statement, no rows.
+    // Text with nothing but blanks or comments: no statement, no rows.
     return true;
   }
   if (values) {

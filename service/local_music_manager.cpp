@@ -296,7 +296,8 @@ bool LocalMusicManager::insertMediaRecord(const MediaRecord& record) {
   bindText(4, record.album);
   bindText(5, record.artist);
   sqlite3_bind_double(stmt, 6, record.duration);
-  sqlite3_bind_int(stmt, 7, static_cast<int>(record.timestamp));
+  // 64 bits: a 32-bit signed value would turn modification times after 2038 negative.
+  sqlite3_bind_int64(stmt, 7, static_cast<sqlite3_int64>(record.timestamp));
   sqlite3_bind_int(stmt, 8, record.bitrate);
   sqlite3_bind_int64(stmt, 9, record.filesize);
   bindText(10, record.id);
@@ -323,10 +324,12 @@ bool LocalMusicManager::insertMediaRecord(const MediaRecord& record) {
 }
 
 // A scan commits its rows batch by batch, at each progress report, rather than one by
-// one: a commit costs a disk sync, which would otherwise dominate the whole scan.
+// one: a commit costs a disk sync, which would otherwise dominate the whole scan. The
+// batch takes the write lock at once: a transaction that first reads and only then
+// asks to write could deadlock with a page write, and SQLite would fail the insert.
 void LocalMusicManager::beginScanBatch() {
   sqlite3* db = db_worker_->handle();
-  scan_batch_open_ = db && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+  scan_batch_open_ = db && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 void LocalMusicManager::commitScanBatch() {

@@ -1,26 +1,37 @@
 #include <QCryptographicHash>
 #include <QDir>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <atomic>
 
 #include <sqlite3.h>
 
 #include "app/application.h"
-#include "service/database_worker.h"
 #include "base/file_util.h"
+#include "qtcef/browser/scheme_handler.h"
+#include "qtcef/qcef_webview.h"
+#include "service/database_worker.h"
 #include "service/filesystem_watcher.h"
 #include "service/local_music_manager.h"
 #include "service/local_music_slave.h"
 #include "service/media_metadata.h"
+#include "service/signal_manager.h"
 #include "service/thread_manager.h"
 #include "tests/common/test_environment.h"
+#include "ui/views/web_view.h"
 
 namespace {
 
@@ -127,6 +138,12 @@ QString md5(const QString& text) {
   return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
+// The page's scheme must be known before the application exists.
+const bool g_scheme_registered = [] {
+  qtcef::RegisterCustomSchemes();
+  return true;
+}();
+
 // Deletes a manager the way the program does: on its own thread, after the slot in hand.
 template <typename T>
 void deleteOnItsThread(T*& object) {
@@ -176,6 +193,7 @@ class LibraryTest : public QObject {
   void watcherUnknownWatchKeepsLaterEvents();
   void watcherTwiceAndRemoved();
   void watcherLinkLoop();
+  void watcherRootAsGiven();
 
   // Local music library.
   void scanImportsSongs();
@@ -191,6 +209,9 @@ class LibraryTest : public QObject {
   void pageSql_data();
   void pageSql();
   void pageSqlDuringScan();
+
+  // The page's music_library object, end to end.
+  void pageDrivesTheLibrary();
 
  private:
   // Fresh library managers on a fresh database.
@@ -212,6 +233,9 @@ class LibraryTest : public QObject {
 };
 
 void LibraryTest::initTestCase() {
+  QVERIFY(g_scheme_registered);
+  g_app->signalManager = new service::SignalManager;
+  QWebEngineProfile::defaultProfile()->installUrlSchemeHandler("vireola", new qtcef::SchemeHandler(this));
   g_app->threadManager = new service::ThreadManager;
   g_app->mediaMetadata = new service::MediaMetadata;
 }
@@ -979,6 +1003,135 @@ void LibraryTest::pageSqlDuringScan() {
     QCOMPARE(answer[0].toMap().value("error").toInt(), 0);
   }
   QCOMPARE(query("SELECT count(*) AS n FROM track")[0].toMap().value("n").toInt(), 150);
+}
+
+void LibraryTest::pageDrivesTheLibrary() {
+  startLibrary();
+  const QString lib = tmp_->filePath("page lib");
+  const QString outside = tmp_->filePath("outside");
+  QVERIFY(QDir().mkpath(outside));
+  QVERIFY(copyTo(makeMp3(fixtureDir(), 31, "apple", "A&B", "Al"), lib + "/a.mp3"));
+  QVERIFY(copyTo(makeMp3(fixtureDir(), 31, "Zed", "C", "Al"), lib + "/z.mp3"));
+
+  // The services exist before the window, whose bridge object connects to them.
+  ui::WebView window;
+  QCefWebview* webview = window.webview();
+  window.resize(400, 300);
+  window.load(QUrl(QStringLiteral("vireola://vireola/library-test/page.html")));
+  QVERIFY(webview->browser());
+  auto pageLog = [webview] { return QJsonDocument::fromJson(webview->browser()->title().toUtf8()).array(); };
+  // The arguments of the first entry with the tag, or null.
+  auto seen = [&pageLog](const QString& tag) -> QJsonValue {
+    for (const QJsonValue& entry : pageLog()) {
+      if (entry.toArray().at(0).toString() == tag) {
+        return entry.toArray().at(1);
+      }
+    }
+    return QJsonValue();
+  };
+  auto indexOf = [&pageLog](const QString& tag) {
+    const QJsonArray log = pageLog();
+    for (int i = 0; i < log.size(); ++i) {
+      if (log.at(i).toArray().at(0).toString() == tag) return i;
+    }
+    return -1;
+  };
+  auto js = [webview](const QString& script) { webview->browser()->page()->runJavaScript(script); };
+  QTRY_VERIFY_WITH_TIMEOUT(!seen("ready").isNull(), 60000);
+
+  // The version event comes before the call's own empty answer.
+  js("callAndReport('version', 'music_library.queryLibraryVersion', []);"
+     "callAndReport('path', 'music_library.getLibraryPath', ['<mymusic>']);");
+  QTRY_VERIFY_WITH_TIMEOUT(!seen("path").isNull(), 30000);
+  QCOMPARE(seen("onquerylibraryversion"), QJsonValue(QJsonArray{"3", "3"}));
+  QVERIFY(indexOf("onquerylibraryversion") < indexOf("version"));
+  QCOMPARE(seen("path"), QJsonValue(QJsonArray{QStandardPaths::writableLocation(QStandardPaths::MusicLocation)}));
+
+  js(QStringLiteral("callAndReport('add', 'music_library.addLibrary', [%1, 10]);")
+         .arg(QString::fromUtf8(QJsonDocument(QJsonArray{lib}).toJson(QJsonDocument::Compact)).mid(1).chopped(1)));
+  QTRY_VERIFY_WITH_TIMEOUT(!seen("onaddend").isNull(), 60000);
+  QCOMPARE(seen("onaddend"), QJsonValue(QJsonArray{QJsonObject{{"library", lib}, {"result", 0}, {"reason", ""},
+                                                                {"dirs", QJsonArray{lib}}},
+                                                    0, ""}));
+  QCOMPARE(seen("onaddprogress"), QJsonValue(QJsonArray{lib, 2, ""}));
+  QTRY_VERIFY_WITH_TIMEOUT(!seen("onobserveLibrary").isNull(), 30000);
+
+  // A text runs as SQL text, a list as a list; both answer with the request's id.
+  js("callAndReport('sql1', 'music_library.execSql', ['q1', 'SELECT title, artist FROM track ORDER BY title COLLATE pinyin_asc']);");
+  QTRY_VERIFY_WITH_TIMEOUT(!seen("onexecsql").isNull(), 30000);
+  QCOMPARE(seen("onexecsql"),
+           QJsonValue(QJsonArray{QJsonObject{{"id", "q1"}, {"error", 0},
+                                             {"value", QJsonArray{QJsonObject{{"title", "Zed"}, {"artist", ",C,"}},
+                                                                  QJsonObject{{"title", "apple"}, {"artist", ",A,B,"}}}}}}));
+  js("callAndReport('sql2', 'music_library.execSql', ['q2', ['SELECT count(*) AS n FROM track', 'SELEKT']]);");
+  auto all = [&pageLog](const QString& tag) {
+    QJsonArray found;
+    for (const QJsonValue& entry : pageLog()) {
+      if (entry.toArray().at(0).toString() == tag) found.append(entry.toArray().at(1));
+    }
+    return found;
+  };
+  QTRY_COMPARE_WITH_TIMEOUT(all("onexecsql").size(), 2, 30000);
+  QCOMPARE(all("onexecsql").at(1),
+           QJsonValue(QJsonArray{QJsonObject{{"id", "q2"}, {"error", 1}, {"value", QJsonArray{QJsonObject{{"n", 2}}}}}}));
+
+  // Tags of one file, and a cue sheet that cannot be read, come back under their ids.
+  js(QStringLiteral("callAndReport('info', 'music_library.readMusicInfo', ['r1', '%1', false]);"
+                    "callAndReport('cue', 'music_library.parseCueInfo', ['c1', '%2', true]);")
+         .arg(lib + "/a.mp3", lib + "/none.cue"));
+  QTRY_VERIFY_WITH_TIMEOUT(!seen("onparsecueinfo").isNull() && !seen("onreadmusicinfo").isNull(), 30000);
+  const QJsonArray info = seen("onreadmusicinfo").toArray();
+  QCOMPARE(info.at(0).toString(), QStringLiteral("r1"));
+  QCOMPARE(info.at(1).toString(), lib + "/a.mp3");
+  QCOMPARE(info.at(2).toInt(), 0);
+  QCOMPARE(info.at(3).toObject().value("title").toString(), QStringLiteral("apple"));
+  QCOMPARE(seen("onparsecueinfo").toArray().at(0).toString(), QStringLiteral("c1"));
+  QVERIFY(seen("onparsecueinfo").toArray().at(1).toInt() != 0);
+
+  // Hide one song; then watch the folder and see a new song arrive.
+  js(QStringLiteral("callAndReport('items', 'music_library.removeLibraryItems', [[{id: '%1', path: '', removefile: false}]]);"
+                    "callAndReport('observe', 'music_library.observeLibrary', ['%2']);")
+         .arg(md5(lib + "/a.mp3"), lib));
+  QTRY_VERIFY_WITH_TIMEOUT(!seen("onremovelibraryitems").isNull() && !seen("observe").isNull(), 30000);
+  QCOMPARE(seen("onremovelibraryitems"), QJsonValue(QJsonArray{QJsonObject{{"fail", QJsonArray()}}}));
+  QCOMPARE(query("SELECT ignored FROM track WHERE id = ?", {md5(lib + "/a.mp3")})[0].toMap().value("ignored").toInt(), 1);
+  drain(g_app->localMusicManager);
+  drain(g_app->localMusicSlave);  // the watcher shares its thread
+  const int observed_before = pageLog().size();
+  QVERIFY(copyTo(makeMp3(fixtureDir(), 31, "New", "N", "Al"), outside + "/n.mp3"));
+  QVERIFY(QFile::rename(outside + "/n.mp3", lib + "/n.mp3"));
+  QTRY_VERIFY_WITH_TIMEOUT(pageLog().size() > observed_before &&
+                               pageLog().last().toArray().at(0).toString() == QLatin1String("onobserveLibrary"),
+                           60000);
+  QCOMPARE(query("SELECT title FROM track WHERE id = ?", {md5(lib + "/n.mp3")})[0].toMap().value("title").toString(),
+           QStringLiteral("New"));
+
+  js(QStringLiteral("callAndReport('unwatch', 'music_library.removeObserveLibrary', ['%1']);"
+                    "callAndReport('remove', 'music_library.removeLibrary', ['%1']);")
+         .arg(lib));
+  QTRY_VERIFY_WITH_TIMEOUT(!seen("onremovelibrary").isNull(), 30000);
+  QCOMPARE(seen("onremovelibrary"), QJsonValue(QJsonArray{lib, 0, ""}));
+  QVERIFY(query("SELECT id FROM track").isEmpty());
+}
+
+void LibraryTest::watcherRootAsGiven() {
+  const QString r = tmp_->filePath("R");
+  QVERIFY(makeDir(r + "/a"));
+  WatchLog* log = nullptr;
+  service::FilesystemWatcher* watcher = startWatcher(QString(), &log);
+  QTest::ignoreMessage(QtWarningMsg,
+                       qPrintable("[FilesystemWatcher]::handleWatchFolder() Invalid folder: \"" + r + "/missing\""));
+  emit watcher->watchFolder(r + "/missing", true);
+  // The given text stays the root and the folder's own path, separator and all.
+  emit watcher->watchFolder(r + "/", true);
+  drain(watcher);
+
+  QVERIFY(touch(r + "/top.mp3"));
+  QVERIFY(touch(r + "/a/deep.mp3"));
+  QTRY_COMPARE_WITH_TIMEOUT(log->entries, (QStringList{"fileAdded|" + r + "/top.mp3", "fileAddedRelative|top.mp3|" + r + "/|" + r + "/",
+                                                      "fileAdded|" + r + "/a/deep.mp3",
+                                                      "fileAddedRelative|deep.mp3|" + r + "/a|" + r + "/"}),
+                            30000);
 }
 
 TG_TEST_MAIN_APP(LibraryTest)
