@@ -11,6 +11,9 @@
 
 #include "service/album_cover_cache.h"
 #include "service/command_line.h"
+#include "service/download_manager.h"
+#include "service/local_music_manager.h"
+#include "service/local_music_slave.h"
 #include "service/log_manager.h"
 #include "service/lrc_manager.h"
 #include "service/media_metadata.h"
@@ -20,6 +23,7 @@
 #include "service/proxy_manager.h"
 #include "service/settings_manager.h"
 #include "service/signal_manager.h"
+#include "service/storage_manager.h"
 #include "service/thread_manager.h"
 #include "service/url_manager.h"
 #include "ui/window_manager.h"
@@ -91,12 +95,16 @@ void Application::initManagers() {
   threadManager = new service::ThreadManager();
   settingsManager = new service::SettingsManager();
   commandLine = new service::CommandLine();
+  localMusicManager = new service::LocalMusicManager();
+  localMusicSlave = new service::LocalMusicSlave();
   albumCoverCache = new service::AlbumCoverCache();
+  downloadManager = new service::DownloadManager();
   mediaPlayerCache = new service::MediaPlayerCache();
   mediaMetadata = new service::MediaMetadata();
   mediaPlayer = new service::MediaPlayer();
   urlManager = new service::UrlManager();
   processManager = new service::ProcessManager();
+  storageManager = new service::StorageManager();
   lrcManager = new service::LrcManager();
   proxyManager = new service::ProxyManager();
   windowManager = new ui::WindowManager(nullptr);
@@ -112,6 +120,8 @@ void Application::initManagers() {
 // mediaPlayerCache, threadManager, logManager.
 void Application::deleteManagers() {
   deleteManager(commandLine);
+  deleteManager(localMusicManager);
+  deleteManager(localMusicSlave);
   deleteManager(lrcManager);
   deleteManager(windowManager);
   deleteManager(mediaPlayer);
@@ -120,8 +130,10 @@ void Application::deleteManagers() {
   deleteManager(signalManager);
   deleteManager(urlManager);
   deleteManager(mediaMetadata);
+  deleteManager(storageManager);
   deleteManager(settingsManager);
   deleteManager(albumCoverCache);
+  deleteManager(downloadManager);
   deleteManager(mediaPlayerCache);
   deleteManager(threadManager);
   deleteManager(logManager);

@@ -8,12 +8,27 @@
 
 namespace native {
 
-// The page's "music_library" object: its signals are the page's "music_library." events.
+// The page's "music_library" object: hands the page's library requests to the local
+// music library, its SQL service and the metadata reader, and passes their answers on
+// as the page's "music_library." events.
 class MusicLibrary : public QObject {
   Q_OBJECT
 
  public:
   explicit MusicLibrary(QObject* parent);
+
+ public slots:
+  void addLibrary(const QString& library_path, int song_limit);
+  void execSql(const QString& id, const QString& statement);
+  void execSql(const QString& id, const QStringList& statements);
+  QString getLibraryPath(const QString& library_path);
+  void observeLibrary(const QString& library_path);
+  void queryLibraryVersion();
+  void parseCueInfo(const QString& id, const QString& filepath, bool unused);
+  void readMusicInfo(const QString& id, const QString& filepath, bool unused);
+  void removeLibrary(const QString& library_path);
+  void removeLibraryItems(const QVariantList& items);
+  void removeObserveLibrary(const QString& library_path);
 
  signals:
   void onaddend(QVariantMap paths, int error, QString reason);
@@ -25,6 +40,9 @@ class MusicLibrary : public QObject {
   void onreadmusicinfo(QString id, QString filepath, int err, QVariantMap info);
   void onremovelibrary(QString library_path, int error, QString reason);
   void onremovelibraryitems(QVariantMap reason);
+
+ private:
+  void connectServices();
 };
 
 }  // namespace native

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QDebug>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QWebEngineView>
 
@@ -73,10 +74,12 @@ void QCefWebview::createBrowser() {
 
 void QCefWebview::closeBrowser() {
   // Closing is asynchronous, as the engine's own is: the browser reports its end once it
-  // is gone.
+  // is gone. (Not deleteLater(): that waits for the event loop the close came from.)
   if (browser_) {
     browser_->page()->triggerAction(QWebEnginePage::Stop);
-    browser_->deleteLater();
+    QPointer<QWebEngineView> browser = browser_;
+    QMetaObject::invokeMethod(
+        this, [browser] { delete browser.data(); }, Qt::QueuedConnection);
   }
 }
 

@@ -1,10 +1,22 @@
 #include "qtcef/browser/client_app_browser.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QWebEngineProfile>
 
+#include "base/file_util.h"
 #include "qtcef/browser/scheme_handler.h"
 #include "qtcef/common/xutils.h"
+
+#include <climits>
+#include <cstring>
+#include <unistd.h>
+
+// The web engine's own process entry, exported by its core library.
+namespace QtWebEngineCore {
+int processMain(int argc, const char** argv);
+}
 
 namespace qtcef {
 
@@ -38,15 +50,57 @@ QByteArrayList ClientAppBrowser::commandLineSwitches() {
   return {"--allow-access-from-files", "--disable-plugins"};
 }
 
-void ClientAppBrowser::initProfile(QWebEngineProfile* profile, const QString& cef_dir) {
-  const QDir dir(cef_dir);
+bool ClientAppBrowser::isSubProcess(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--type=", 7) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int ClientAppBrowser::runSubProcess(int argc, char** argv) {
+  // The engine finds its resources through the application object.
+  QCoreApplication engine_process(argc, argv);
+  return QtWebEngineCore::processMain(argc, const_cast<const char**>(argv));
+}
+
+void ClientAppBrowser::prepareEnvironment(const QList<QByteArray>& cef_arguments,
+                                          const QList<QByteArray>& qt_arguments) {
+  char self[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+  if (length > 0) {
+    qputenv("QTWEBENGINEPROCESS_PATH", QByteArray(self, int(length)));
+  }
+
+  QByteArrayList flags;
+  const QByteArray inherited = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").trimmed();
+  if (!inherited.isEmpty()) {
+    flags.append(inherited);
+  }
+  for (int i = 1; i < cef_arguments.size(); ++i) {
+    if (!qt_arguments.contains(cef_arguments.at(i))) {
+      flags.append(cef_arguments.at(i));
+    }
+  }
+  flags.append(commandLineSwitches());
+  qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.join(' '));
+
+  if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) {
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  }
+}
+
+void ClientAppBrowser::initProfile(QWebEngineProfile* profile) {
+  const QDir dir = file_util::EnsureSubDir(file_util::GetCacheDir(), QStringLiteral("Cef"));
+  QFile::remove(dir.absoluteFilePath(QStringLiteral("console.log")));
   profile->setCachePath(dir.absoluteFilePath(QStringLiteral("Cache")));
   profile->setPersistentStoragePath(dir.absoluteFilePath(QStringLiteral("UserData")));
   profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
 }
 
-void ClientAppBrowser::onContextInitialized() {
-  SchemeHandler::installOn(QWebEngineProfile::defaultProfile());
+void ClientAppBrowser::onContextInitialized(QWebEngineProfile* profile) {
+  SchemeHandler::installOn(profile);
   installXErrorHandlers();
 }
 

@@ -28,12 +28,24 @@ class ClientAppBrowser {
   // Switches the engine gets in every process.
   static QByteArrayList commandLineSwitches();
 
-  // Keeps the profile's cache, storage and cookies (session cookies too) under
-  // `cef_dir`: "Cache" and "UserData".
-  static void initProfile(QWebEngineProfile* profile, const QString& cef_dir);
+  // The engine starts this same executable for its sub-processes ("--type=renderer",
+  // ...): such a process runs only the engine's entry and returns its exit code.
+  static bool isSubProcess(int argc, char** argv);
+  static int runSubProcess(int argc, char** argv);
 
-  // Work for once the engine runs in the browser process.
-  static void onContextInitialized();
+  // Before the application exists: the engine's sub-processes are this executable, it
+  // gets the switches meant for it alone (those of its own list that Qt's list lacks,
+  // such as "--disable-gpu") and the fixed switches, and its sandbox stays on unless
+  // the program runs as root, where it cannot start.
+  static void prepareEnvironment(const QList<QByteArray>& cef_arguments, const QList<QByteArray>& qt_arguments);
+
+  // Keeps the profile's cache, storage and cookies (session cookies too) in "Cache" and
+  // "UserData" of the folder "Cef" in the cache root; the old engine log there goes.
+  static void initProfile(QWebEngineProfile* profile);
+
+  // Work for once the engine runs in the browser process: the scheme server answers
+  // "vireola://" on `profile`.
+  static void onContextInitialized(QWebEngineProfile* profile);
 };
 
 }  // namespace qtcef

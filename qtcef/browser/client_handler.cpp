@@ -1,6 +1,9 @@
 #include "qtcef/browser/client_handler.h"
 
 #include <QDebug>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
 #include <QWebChannel>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineScriptCollection>
@@ -34,8 +37,9 @@ ClientHandler::ClientHandler(Delegate* delegate, QWebEngineView* view)
   page_settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
   page_settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
   page_settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
-  // Failed loads show the program's own error page.
-  page_settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+  // The engine's error page tells a failed load from one cut short (which gets none);
+  // it is then replaced by the program's own.
+  page_settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
 
   scripts().insert(RenderProcessHandler::scripts());
   web_channel_ = new QWebChannel(this);
@@ -62,9 +66,10 @@ bool ClientHandler::isOwnPage() const {
   return url().scheme() == QLatin1String("vireola");
 }
 
-QString ClientHandler::errorPage(const QUrl& failed_url) {
+QString ClientHandler::errorPage(const QUrl& failed_url, const QString& error_text) {
   return QStringLiteral("<html><body bgcolor=\"white\"><h2>Failed to load URL ") +
-         failed_url.toString().toHtmlEscaped() + QStringLiteral(".</h2></body></html>");
+         failed_url.toString().toHtmlEscaped() + QStringLiteral(" with error ") + error_text.toHtmlEscaped() +
+         QStringLiteral(".</h2></body></html>");
 }
 
 QWebEnginePage* ClientHandler::createWindow(WebWindowType type) {
@@ -96,18 +101,36 @@ bool ClientHandler::javaScriptPrompt(const QUrl& security_origin, const QString&
 }
 
 void ClientHandler::handleLoadFinished(bool ok) {
-  if (loading_error_page_) {
-    // The error page's own load never leads to another error page.
-    loading_error_page_ = false;
-  } else if (!ok) {
-    // The error page keeps the failed URL as its own, like the engine's error pages.
-    loading_error_page_ = true;
-    const QUrl failed_url = requestedUrl();
-    setHtml(errorPage(failed_url), failed_url);
+  if (!ok) {
+    showErrorPage();
   }
   if (delegate_) {
     delegate_->onLoadEnd(view_, ok);
   }
+}
+
+void ClientHandler::showErrorPage() {
+  // Only the engine's own error page, with the failed URL and the error's name, means a
+  // failed load; a load cut short by another leaves the page as it is. The program's page
+  // takes that page's place in the document, so it stays under the failed URL.
+  static const QString kIsErrorPage = QStringLiteral("location.href === 'chrome-error://chromewebdata/'");
+  QPointer<ClientHandler> self(this);
+  runJavaScript(kIsErrorPage + QStringLiteral(" && window.loadTimeData ?"
+                                              " [loadTimeData.data_.summary.failedUrl, loadTimeData.data_.errorCode]"
+                                              " : null"),
+                [self](const QVariant& result) {
+                  const QVariantList info = result.toList();
+                  if (!self || info.size() != 2) {
+                    return;
+                  }
+                  const QString page =
+                      errorPage(QUrl(info.at(0).toString(), QUrl::TolerantMode), info.at(1).toString());
+                  const QString literal = QString::fromUtf8(
+                      QJsonDocument(QJsonArray{page}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+                  self->runJavaScript(QStringLiteral("if (") + kIsErrorPage +
+                                      QStringLiteral(") { document.open(); document.write(") + literal +
+                                      QStringLiteral("); document.close(); }"));
+                });
 }
 
 void ClientHandler::handleFullScreenRequested(QWebEngineFullScreenRequest request) {

@@ -47,8 +47,8 @@ class ClientHandler : public QWebEnginePage {
   // may talk to the native side.
   bool isOwnPage() const;
 
-  // The page shown for a load that failed; the URL is escaped.
-  static QString errorPage(const QUrl& failed_url);
+  // The page shown for a load that failed; the URL and the error's name are escaped.
+  static QString errorPage(const QUrl& failed_url, const QString& error_text);
 
  protected:
   QWebEnginePage* createWindow(WebWindowType type) override;
@@ -63,6 +63,7 @@ class ClientHandler : public QWebEnginePage {
   ClientHandler(Delegate* delegate, QWebEngineView* view);
 
   void handleLoadFinished(bool ok);
+  void showErrorPage();
   void handleFullScreenRequested(QWebEngineFullScreenRequest request);
   void handleMessagePosted(const ProcessMessage& message);
 
@@ -71,7 +72,6 @@ class ClientHandler : public QWebEnginePage {
   DialogHandler dialog_handler_;
   QWebChannel* web_channel_;
   BridgeEndpoint* endpoint_;
-  bool loading_error_page_ = false;
 };
 
 }  // namespace qtcef

@@ -86,7 +86,7 @@ SchemeHandler* SchemeHandler::installOn(QWebEngineProfile* profile) {
 }
 
 void SchemeHandler::setStorage(SchemeStorage* storage) {
-  storage_ = storage;
+  storage_ = storage ? storage : &storage_manager_;
 }
 
 void SchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
@@ -140,10 +140,6 @@ void SchemeHandler::handleVireolaHost(QWebEngineUrlRequestJob* job, const QUrl& 
 }
 
 void SchemeHandler::handleTempStorage(QWebEngineUrlRequestJob* job, const QUrl& url) {
-  if (!storage_) {
-    warnUnhandled(job, url);
-    return;
-  }
   // The page writes the query as "file=" followed by the stored file's name.
   const QString name = url.query(QUrl::PrettyDecoded).mid(5);
   if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
@@ -174,7 +170,7 @@ void SchemeHandler::handleSkinHost(QWebEngineUrlRequestJob* job, const QUrl& url
 void SchemeHandler::handleCacheHost(QWebEngineUrlRequestJob* job, const QUrl& url) {
   // The cover's file is named by a digest of the whole address, so the address chooses
   // no path of its own.
-  const QString path = storage_ ? storage_->getAlbumCover(url.toString()) : QString();
+  const QString path = storage_->getAlbumCover(url.toString());
   if (path.isEmpty()) {
     warnUnhandled(job, url);
     return;
@@ -217,10 +213,6 @@ void SchemeHandler::handleImageHost(QWebEngineUrlRequestJob* job, const QUrl& ur
   const QString path = paths.constFirst();
   if (!isContainedPath(QString(), path)) {
     refuse(job, url);
-    return;
-  }
-  if (!storage_) {
-    warnUnhandled(job, url);
     return;
   }
   const int width = widths.constFirst().toInt();

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWebEngineUrlSchemeHandler>
 
+#include "qtcef/browser/storage_manager_scheme_storage.h"
 #include "qtcef/browser/sync_method_handler.h"
 
 class QNetworkAccessManager;
@@ -12,8 +13,6 @@ class QUrl;
 class QWebEngineUrlRequestJob;
 
 namespace qtcef {
-
-class SchemeStorage;
 
 // Registers the program's "vireola" scheme with the web engine. Must run before the
 // QApplication exists.
@@ -33,8 +32,9 @@ class SchemeHandler : public QWebEngineUrlSchemeHandler {
   // The profile's handler for "vireola", made and installed on the first call.
   static SchemeHandler* installOn(QWebEngineProfile* profile);
 
-  // The page storage behind the cover, image and temporary-storage addresses; without
-  // one those addresses are not served. Not owned; must outlive the handler.
+  // The page storage behind the cover, image and temporary-storage addresses: the
+  // program's storage manager unless another is set here (null restores it). Not owned;
+  // must outlive the handler.
   void setStorage(SchemeStorage* storage);
 
   void requestStarted(QWebEngineUrlRequestJob* job) override;
@@ -60,7 +60,8 @@ class SchemeHandler : public QWebEngineUrlSchemeHandler {
   template <typename Work, typename OnEmpty>
   void serveLater(QWebEngineUrlRequestJob* job, Work work, OnEmpty on_empty);
 
-  SchemeStorage* storage_ = nullptr;
+  StorageManagerSchemeStorage storage_manager_;
+  SchemeStorage* storage_ = &storage_manager_;
   QNetworkAccessManager* network_ = nullptr;
   SyncMethodHandler sync_methods_;
 };

@@ -51,8 +51,18 @@
       const request = new XMLHttpRequest();
       request.open("GET", `vireola://native/${name}?args=${encodeURIComponent(JSON.stringify(args))}`, false);
       request.send();
+      // The answer is either the text itself, or (where the host cannot send an error
+      // status with a body) a JSON object {"ok", "value" | "error"}.
       if (request.status === 200) {
-        return request.responseText;
+        const type = request.getResponseHeader("Content-Type") || "";
+        if (!type.startsWith("application/json")) {
+          return request.responseText;
+        }
+        const answer = JSON.parse(request.responseText);
+        if (answer.ok === true) {
+          return String(answer.value);
+        }
+        throw new Error(String(answer.error));
       }
       if (request.status === 400) {
         throw new Error(request.responseText);

@@ -13,7 +13,6 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -23,12 +22,18 @@
 #include <cstring>
 #include <memory>
 
+#include "app/application.h"
 #include "base/file_util.h"
 #include "qtcef/browser/file_upload_scheme_handler.h"
 #include "qtcef/browser/scheme_handler.h"
-#include "qtcef/browser/scheme_storage.h"
+#include "qtcef/browser/storage_manager_scheme_storage.h"
 #include "qtcef/browser/sync_method_handler.h"
 #include "qtcef/common/request_cipher.h"
+#include "service/album_cover_cache.h"
+#include "service/settings_manager.h"
+#include "service/signal_manager.h"
+#include "service/storage_manager.h"
+#include "service/thread_manager.h"
 #include "tests/common/http_test_server.h"
 #include "tests/common/test_environment.h"
 
@@ -47,65 +52,17 @@ QString pct(const QString& text) {
   return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
-// The page storage with real files: covers in the cache root's "AlbumCover", temporary
-// copies in "TempFiles", scaled JPEGs in a folder of the test's own.
-class FileStorage : public qtcef::SchemeStorage {
+// The program's page storage, with a gate that holds picture scaling until released.
+class GatedStorage : public qtcef::StorageManagerSchemeStorage {
  public:
-  explicit FileStorage(const QString& scaled_dir) : scaled_dir_(scaled_dir) {}
-
-  QString getAlbumCover(const QString& url) override {
-    const QString path = file_util::EnsureSubDir(file_util::GetCacheDir(), QStringLiteral("AlbumCover"))
-                             .filePath(file_util::GetStringMd5(url));
-    if (QFileInfo(path).size() > 0) {
-      return path;
-    }
-    QMutexLocker lock(&mutex_);
-    requested_covers_ << url;
-    return QString();
-  }
-
-  QString copyTempFile(const QString& name) override {
-    QString flat = name;
-    flat.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-'));
-    const QDir dir = file_util::EnsureSubDir(file_util::GetCacheDir(), QStringLiteral("TempFiles"));
-    const QString copy = dir.filePath(QStringLiteral("temp-") + flat);
-    QFile::remove(copy);
-    QFile::copy(dir.filePath(flat), copy);
-    return copy;
-  }
-
   QString scaleImage(const QString& path, int width, int height, int scale_type) override {
     ++scaling;
-    if (gate) {
-      gate->acquire();
-    }
-    QImage image(path);
-    if (image.isNull()) {
-      return QString();
-    }
-    if (scale_type == 2) {
-      image = image.scaledToWidth(width);
-    } else if (scale_type == 1) {
-      image = image.scaledToHeight(height);
-    } else {
-      image = image.scaled(width, height);
-    }
-    const QString out = scaled_dir_ + QLatin1Char('/') + file_util::GetStringMd5(path) + QStringLiteral(".jpg");
-    return image.save(out, "JPG", 80) ? out : QString();
+    gate.acquire();
+    return StorageManagerSchemeStorage::scaleImage(path, width, height, scale_type);
   }
 
-  QStringList requestedCovers() {
-    QMutexLocker lock(&mutex_);
-    return requested_covers_;
-  }
-
-  QSemaphore* gate = nullptr;
+  QSemaphore gate;
   std::atomic<int> scaling{0};
-
- private:
-  QString scaled_dir_;
-  QMutex mutex_;
-  QStringList requested_covers_;
 };
 
 // Every message logged while a capture is installed.
@@ -149,8 +106,6 @@ class SchemeTest : public QObject {
   Q_OBJECT
 
  private:
-  QTemporaryDir scaled_dir_;
-  std::unique_ptr<FileStorage> storage_;
   QWebEngineProfile* profile_ = nullptr;
   qtcef::SchemeHandler* handler_ = nullptr;
   ReportingPage* page_ = nullptr;
@@ -236,12 +191,14 @@ class SchemeTest : public QObject {
  private slots:
   void initTestCase() {
     QVERIFY(g_scheme_registered);
-    QVERIFY(scaled_dir_.isValid());
-    storage_ = std::make_unique<FileStorage>(scaled_dir_.path());
+    g_app->signalManager = new service::SignalManager;
+    g_app->threadManager = new service::ThreadManager;
+    g_app->settingsManager = new service::SettingsManager;
+    g_app->albumCoverCache = new service::AlbumCoverCache;
+    g_app->storageManager = new service::StorageManager;
     profile_ = new QWebEngineProfile(this);
     handler_ = qtcef::SchemeHandler::installOn(profile_);
     QCOMPARE(qtcef::SchemeHandler::installOn(profile_), handler_);
-    handler_->setStorage(storage_.get());
     page_ = new ReportingPage(profile_, profile_);
     QSignalSpy loaded(page_, &QWebEnginePage::loadFinished);
     page_->load(QUrl(QString::fromLatin1(kPage)));
@@ -253,6 +210,7 @@ class SchemeTest : public QObject {
   void cleanupTestCase() {
     delete page_;
     page_ = nullptr;
+    g_app->deleteManagers();
   }
 
   void servesCompiledInFiles_data() {
@@ -359,10 +317,13 @@ class SchemeTest : public QObject {
     QCOMPARE(result.value(QStringLiteral("type")).toString(), QStringLiteral("application/octet-stream"));
     QCOMPARE(body(result), picture);
 
+    // A cover not cached yet is not served; its download is asked for.
     const QString missing_url = QStringLiteral("vireola://cache/?http://127.0.0.1/cover/2.jpg");
+    QSignalSpy download(g_app->albumCoverCache, &service::AlbumCoverCache::download);
     result = fetch(missing_url);
     QCOMPARE(result.value(QStringLiteral("ok")).toBool(), false);
-    QVERIFY(storage_->requestedCovers().contains(missing_url));
+    QCOMPARE(download.count(), 1);
+    QCOMPARE(download.first().first().toString(), missing_url);
   }
 
   void scalesPictures_data() {
@@ -416,18 +377,17 @@ class SchemeTest : public QObject {
     picture.fill(Qt::red);
     const QString path = QDir::home().filePath(QStringLiteral("slow.png"));
     QVERIFY(picture.save(path));
-    QSemaphore gate;
-    storage_->gate = &gate;
-    const int before = storage_->scaling;
+    GatedStorage storage;
+    handler_->setStorage(&storage);
     const int id = startFetch(QStringLiteral("vireola://image/?path=%1&width=10&height=10&scale_type=1").arg(pct(path)));
-    QTRY_VERIFY_WITH_TIMEOUT(storage_->scaling > before, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(storage.scaling > 0, 60000);
     // The GUI thread still serves other requests while the picture waits.
     const QVariantMap page = fetch(QStringLiteral("vireola://vireola/scheme-test/app.js"));
     QVERIFY(page.value(QStringLiteral("ok")).toBool());
     QVERIFY(!page_->results.contains(id));
-    gate.release();
+    storage.gate.release();
     const QVariantMap result = waitForResult(id);
-    storage_->gate = nullptr;
+    handler_->setStorage(nullptr);
     QVERIFY(result.value(QStringLiteral("ok")).toBool());
     QImage scaled;
     QVERIFY(scaled.loadFromData(body(result), "JPG"));
@@ -744,6 +704,6 @@ class SchemeTest : public QObject {
   }
 };
 
-TG_TEST_MAIN(SchemeTest)
+TG_TEST_MAIN_APP(SchemeTest)
 
 #include "test_scheme.moc"

@@ -3,9 +3,11 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QResizeEvent>
 
 #include "qtcef/qcef_webview.h"
+#include "ui/x11_util.h"
 
 namespace ui {
 
@@ -26,6 +28,17 @@ void WebView::destroyWindow() {
   deleteLater();
 }
 
+void WebView::dragWindow() {
+  ui::SetInputFocus(this);
+  ui::MoveWindow(this);
+}
+
+void WebView::sizeWindow(const QString& corner) {
+  ui::SetInputFocus(this);
+  setResizable(true);
+  ui::ResizeFromCorner(this, corner);
+}
+
 void WebView::setResizable(bool resizable) {
   if (fixed_size_) {
     qWarning() << "[WebView]::setResizable() current window has fixed size!";
@@ -39,6 +52,32 @@ void WebView::setResizable(bool resizable) {
 
 void WebView::markFixedSize() {
   fixed_size_ = true;
+}
+
+void WebView::enterFullscreen() {
+  if (!isVisible()) {
+    return;
+  }
+  window_state_before_fullscreen_ = int(windowState());
+  ui::SetFullScreen(this, true);
+  raiseWindow();
+}
+
+void WebView::exitFullscreen() {
+  if (isVisible()) {
+    restoreFromFullscreen();
+  }
+}
+
+void WebView::restoreFromFullscreen() {
+  ui::SetFullScreen(this, false);
+  if (window_state_before_fullscreen_ == Qt::WindowNoState) {
+    ui::UnmaximizeWindow(this);
+    raiseWindow();
+  } else if (window_state_before_fullscreen_ == Qt::WindowMaximized) {
+    ui::MaximizeWindow(this);
+    raiseWindow();
+  }
 }
 
 void WebView::load(const QUrl& url) {
@@ -62,6 +101,25 @@ void WebView::setTopMost(bool topmost) {
   }
 }
 
+void WebView::showFullScreen(bool fullscreen) {
+  ui::SetFullScreen(this, fullscreen);
+  raiseWindow();
+}
+
+void WebView::showMaximized() {
+  ui::MaximizeWindow(this);
+  raiseWindow();
+}
+
+void WebView::showMinimized() {
+  ui::MinimizeWindow(this, true);
+}
+
+void WebView::showNormal() {
+  ui::UnmaximizeWindow(this);
+  raiseWindow();
+}
+
 bool WebView::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::WindowActivate) {
     emit onFocusIn();
@@ -71,7 +129,17 @@ bool WebView::eventFilter(QObject* watched, QEvent* event) {
   return QFrame::eventFilter(watched, event);
 }
 
+void WebView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    mouse_pressed_ = true;
+    // A press near an edge or corner starts the window manager's resize from there.
+    ui::ResizeFromEdge(this, qRound(event->localPos().x()), qRound(event->localPos().y()), 10);
+  }
+  QFrame::mousePressEvent(event);
+}
+
 void WebView::mouseReleaseEvent(QMouseEvent* event) {
+  mouse_pressed_ = false;
   if (resizable_) {
     setResizable(false);
   }
@@ -95,7 +163,9 @@ void WebView::handleCefFullscreenChanged(bool fullscreen) {
     return;
   }
   if (fullscreen) {
-    window_state_before_fullscreen_ = int(windowState());
+    enterFullscreen();
+  } else {
+    restoreFromFullscreen();
   }
 }
 

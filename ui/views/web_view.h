@@ -21,6 +21,11 @@ class WebView : public QFrame {
 
   // Closes the window and deletes it at the next turn of the event loop.
   void destroyWindow();
+  // The window manager moves the window with the pointer.
+  void dragWindow();
+  // The window manager resizes the window from its right edge ("right") or its
+  // bottom-right corner ("bottomright").
+  void sizeWindow(const QString& corner);
   // While a resize the page started is in progress; false ends it (onSizeWindowDone).
   void setResizable(bool resizable);
   // A window opened as not resizable: setResizable() refuses from now on.
@@ -38,12 +43,21 @@ class WebView : public QFrame {
   void windowStateSizeChanged();
 
  public slots:
+  // Full screen that remembers the state before it and returns to it.
+  void enterFullscreen();
+  void exitFullscreen();
   void load(const QUrl& url);
   void raiseWindow();
   void setTopMost(bool topmost);
+  // The window states go through the window manager, not Qt's own state changes.
+  void showFullScreen(bool fullscreen);
+  void showMaximized();
+  void showMinimized();
+  void showNormal();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -52,7 +66,10 @@ class WebView : public QFrame {
   void handleCefFullscreenChanged(bool fullscreen);
 
  private:
+  void restoreFromFullscreen();
+
   QCefWebview* webview_;
+  bool mouse_pressed_ = false;
   bool resizable_ = false;
   bool fixed_size_ = false;
   int window_state_before_fullscreen_ = 0;

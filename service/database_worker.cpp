@@ -1,0 +1,332 @@
+#include "service/database_worker.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QMutex>
+#include <QTextStream>
+
+#include <atomic>
+#include <cstring>
+
+#include <sqlite3.h>
+
+#include "base/file_util.h"
+
+namespace service {
+
+namespace {
+
+// The library's two connections share one file and run on different threads: a page
+// query that meets a scan's write lock waits this long for it instead of failing.
+constexpr int kBusyTimeoutMs = 30000;
+
+const char kPinyinResource[] = ":/misc/pinyin.dict";
+
+// The process-wide pinyin table, shared by every connection on every thread. It is
+// filled once under the mutex; after `loaded` is set it is only read.
+struct PinyinTable {
+  QMutex mutex;
+  std::atomic<bool> loaded{false};
+  QHash<ushort, QString> readings;
+};
+
+PinyinTable& pinyinTable() {
+  static PinyinTable table;
+  return table;
+}
+
+// Loads the table unless it is loaded; a missing resource leaves it empty, and the next
+// conversion tries again.
+const QHash<ushort, QString>* ensurePinyinTable() {
+  PinyinTable& table = pinyinTable();
+  if (table.loaded.load(std::memory_order_acquire)) {
+    return &table.readings;
+  }
+  QMutexLocker lock(&table.mutex);
+  if (!table.loaded.load(std::memory_order_relaxed)) {
+    QString content = file_util::ReadTextFileContent(QLatin1String(kPinyinResource));
+    QTextStream stream(&content, QIODevice::ReadOnly);
+    QString line;
+    while (stream.readLineInto(&line)) {
+      const QStringList parts = line.split(QLatin1Char(':'));
+      if (parts.size() != 2) {
+        continue;
+      }
+      bool ok = false;
+      const uint key = parts[0].toUInt(&ok, 16);
+      table.readings.insert(static_cast<ushort>(ok ? key : 0), parts[1]);
+    }
+    if (table.readings.isEmpty()) {
+      return nullptr;
+    }
+    table.loaded.store(true, std::memory_order_release);
+  }
+  return &table.readings;
+}
+
+// A collation operand: its bytes up to the given length or the first NUL, as UTF-8.
+QString collationText(int len, const void* bytes) {
+  const char* text = static_cast<const char*>(bytes);
+  const void* nul = len > 0 ? std::memchr(text, '\0', static_cast<size_t>(len)) : nullptr;
+  const int size = nul ? static_cast<int>(static_cast<const char*>(nul) - text) : qMax(len, 0);
+  return QString::fromUtf8(text, size);
+}
+
+// Reads one column of the current row. Integers arrive as doubles and reals as
+// truncated ints: the page was written against exactly this mapping.
+bool readColumn(sqlite3_stmt* stmt, int column, QVariant* value) {
+  switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_INTEGER:
+      *value = sqlite3_column_double(stmt, column);
+      return true;
+    case SQLITE_FLOAT:
+      *value = sqlite3_column_int(stmt, column);
+      return true;
+    case SQLITE_TEXT:
+      *value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)));
+      return true;
+    case SQLITE_BLOB: {
+      const char* blob = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+      const int size = sqlite3_column_bytes(stmt, column);
+      if (!blob || size <= 0) {
+        *value = QString();
+        return true;
+      }
+      const void* nul = std::memchr(blob, '\0', static_cast<size_t>(size));
+      const int used = nul ? static_cast<int>(static_cast<const char*>(nul) - blob) : size;
+      *value = QString::fromUtf8(blob, used);
+      return true;
+    }
+    case SQLITE_NULL:
+      *value = QVariant();
+      return true;
+    default:
+      return false;
+  }
+}
+
+int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
+  if (!value.isValid() || value.isNull()) {
+    return sqlite3_bind_null(stmt, index);
+  }
+  switch (static_cast<QMetaType::Type>(value.type())) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+      return sqlite3_bind_int64(stmt, index, value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return sqlite3_bind_double(stmt, index, value.toDouble());
+    default: {
+      const QByteArray utf8 = value.toString().toUtf8();
+      // The bytes are copied: the local array is gone before the statement steps.
+      return sqlite3_bind_text(stmt, index, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
+    }
+  }
+}
+
+}  // namespace
+
+DatabaseWorker::DatabaseWorker(QObject* parent) : QObject(parent) {}
+
+DatabaseWorker::~DatabaseWorker() {
+  if (db_) {
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+}
+
+bool DatabaseWorker::open(const QString& path) {
+  if (db_) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+  const int result = sqlite3_open(path.toUtf8().constData(), &db_);
+  if (result != SQLITE_OK) {
+    return false;
+  }
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  registerCollations();
+  return true;
+}
+
+void DatabaseWorker::registerCollations() {
+  if (!db_) {
+    return;
+  }
+  sqlite3_create_collation(db_, "pinyin_asc", SQLITE_UTF8, nullptr, &ComparePinyinAsc);
+  sqlite3_create_collation(db_, "pinyin_desc", SQLITE_UTF8, nullptr, &ComparePinyinDesc);
+}
+
+void DatabaseWorker::commit() {
+  if (db_) {
+    sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  }
+}
+
+QVariantList DatabaseWorker::exec(const QStringList& statements, bool* ok) {
+  QVariantList rows;
+  if (!db_) {
+    qWarning() << "[DatabaseWorker]::exec() db not open";
+    if (ok) {
+      *ok = false;
+    }
+    return rows;
+  }
+  for (const QString& statement : statements) {
+    if (!runStatement(statement.toUtf8(), nullptr, &rows)) {
+      endRun(true);
+      if (ok) {
+        *ok = false;
+      }
+      return rows;
+    }
+  }
+  endRun(false);
+  if (ok) {
+    *ok = true;
+  }
+  return rows;
+}
+
+QVariantList DatabaseWorker::exec(const QString& sql, bool* ok) {
+  return exec(sql.split(QLatin1Char(';'), Qt::KeepEmptyParts, Qt::CaseSensitive), ok);
+}
+
+void DatabaseWorker::execTransaction(const QString& sql, bool* ok) {
+  if (!db_) {
+    qWarning() << "[DatabaseWorker]::execTransaction() db not open";
+    if (ok) {
+      *ok = false;
+    }
+    return;
+  }
+  const QByteArray script = QByteArrayLiteral("begin transaction;") + sql.toUtf8() + QByteArrayLiteral("commit transaction;");
+  char* message = nullptr;
+  const int result = sqlite3_exec(db_, script.constData(), nullptr, nullptr, &message);
+  if (result != SQLITE_OK) {
+    qWarning() << "[DatabaseWorker]::execTransaction() error:" << sql << QString::fromUtf8(message ? message : "");
+    // Nothing of a failed transaction stays, and the next one can begin.
+    if (!sqlite3_get_autocommit(db_)) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+  }
+  sqlite3_free(message);
+  if (ok) {
+    *ok = result == SQLITE_OK;
+  }
+}
+
+QVariantList DatabaseWorker::execBound(const QString& statement, const QVariantList& values, bool* ok) {
+  QVariantList rows;
+  if (!db_) {
+    qWarning() << "[DatabaseWorker]::exec() db not open";
+    if (ok) {
+      *ok = false;
+    }
+    return rows;
+  }
+  const bool done = runStatement(statement.toUtf8(), &values, &rows);
+  // A transaction the caller opened stays open after a success; a failure rolls it back.
+  if (!done && !sqlite3_get_autocommit(db_)) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  if (ok) {
+    *ok = done;
+  }
+  return rows;
+}
+
+// Prepares and steps one statement, appending its rows; false (after logging) when it
+// fails to prepare, to bind or to step.
+bool DatabaseWorker::runStatement(const QByteArray& statement, const QVariantList* values, QVariantList* rows) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, statement.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+    qWarning() << "[DatabaseWorker]::exec() error:" << QString::fromUtf8(statement)
+               << QString::fromUtf8(sqlite3_errmsg(db_));
+    sqlite3_finalize(stmt);
+    return false;
+  }
+  if (!stmt) {
+    // Text with nothing but blanks or comments: no statement, no rows.
+    return true;
+  }
+  if (values) {
+    for (int i = 0; i < values->size(); ++i) {
+      if (bindValue(stmt, i + 1, values->at(i)) != SQLITE_OK) {
+        qWarning() << "[DatabaseWorker]::exec() error:" << QString::fromUtf8(statement)
+                   << QString::fromUtf8(sqlite3_errmsg(db_));
+        sqlite3_finalize(stmt);
+        return false;
+      }
+    }
+  }
+  const int columns = sqlite3_column_count(stmt);
+  int result = SQLITE_OK;
+  while ((result = sqlite3_step(stmt)) == SQLITE_ROW) {
+    SqlRow row;
+    for (int column = 0; column < columns; ++column) {
+      QVariant value;
+      if (readColumn(stmt, column, &value)) {
+        row.insert(QString::fromUtf8(sqlite3_column_name(stmt, column)), value);
+      }
+    }
+    rows->append(row);
+  }
+  if (result != SQLITE_DONE) {
+    // A constraint violation or a lock that outlasted the busy timeout: the statement
+    // did not do its work, which the caller must hear about.
+    qWarning() << "[DatabaseWorker]::exec() error:" << QString::fromUtf8(statement)
+               << QString::fromUtf8(sqlite3_errmsg(db_));
+    sqlite3_finalize(stmt);
+    return false;
+  }
+  sqlite3_finalize(stmt);
+  return true;
+}
+
+// Ends a run of statements: a transaction that a statement opened is committed after a
+// clean run and rolled back after a failure, so a half-done change never lands.
+void DatabaseWorker::endRun(bool failed) {
+  if (failed && !sqlite3_get_autocommit(db_)) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return;
+  }
+  sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+int ComparePinyinAsc(void* user_data, int len1, const void* text1, int len2, const void* text2) {
+  Q_UNUSED(user_data);
+  const QString first = ConvertToPinyin(collationText(len1, text1));
+  const QString second = ConvertToPinyin(collationText(len2, text2));
+  return QString::compare(first, second, Qt::CaseSensitive);
+}
+
+int ComparePinyinDesc(void* user_data, int len1, const void* text1, int len2, const void* text2) {
+  return -ComparePinyinAsc(user_data, len1, text1, len2, text2);
+}
+
+QString ConvertToPinyin(const QString& text) {
+  const QHash<ushort, QString>* table = ensurePinyinTable();
+  if (!table) {
+    return text;
+  }
+  QString result;
+  result.reserve(text.size() * 4);
+  for (const QChar ch : text) {
+    const auto found = table->constFind(ch.unicode());
+    if (found != table->constEnd()) {
+      result.append(found.value());
+    } else {
+      result.append(ch);
+    }
+  }
+  return result;
+}
+
+}  // namespace service

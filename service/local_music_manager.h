@@ -1,0 +1,99 @@
+#pragma once
+
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <atomic>
+
+class QFileInfo;
+
+namespace service {
+
+class DatabaseWorker;
+class FilesystemWatcher;
+
+// The local music library: imports the music files and cue sheets of library folders
+// into the table `track` of "OfflineLibrary.db", keeps watching those folders, and
+// removes libraries and single items. Lives on the library thread; the page's requests
+// arrive as its request signals.
+//
+// A library is named by a key: "<mymusic>", "<download>" or a folder path. The key, as
+// the page gave it, is stored in each row's `dir`.
+class LocalMusicManager : public QObject {
+  Q_OBJECT
+
+ public:
+  LocalMusicManager();
+  ~LocalMusicManager() override;
+
+  // The folder of a library key, remembered for the key. Called from the main thread as
+  // well as from the library thread.
+  QString getLibraryPath(const QString& library_path);
+  // The folder remembered for the key, or an empty text.
+  QString findLibraryPath(const QString& library_path) const;
+
+ signals:
+  void onAddEnd(const QVariantMap& paths, int error, const QString& reason);
+  void onAddProgress(const QString& path, int song_num, const QString& reason);
+  void onObserveLibrary();
+  void onRemoveLibrary(const QString& library_path, int error, const QString& reason);
+  void onRemoveLibraryItems(const QVariantMap& reason);
+
+  void addLibrary(const QString& library_type, int song_limit);
+  void observeLibrary(const QString& library_path);
+  void removeLibrary(const QString& library_path);
+  void removeLibraryItems(const QVariantList& items);
+  void removeObserveLibrary(const QString& library_path);
+
+ private slots:
+  void handleAddLibrary(const QString& library_path, int song_limit);
+  void handleObserveLibrary(const QString& library_path);
+  void handleRemoveLibrary(const QString& library_path);
+  void handleRemoveLibraryItems(const QVariantList& items);
+  void handleRemoveObserveLibrary(const QString& library_path);
+  void handleFileAddedRelative(const QString& relative_path, const QString& parent_dir, const QString& root_dir);
+  void handleFileDeleted(const QString& path);
+
+ private:
+  // One row of `track` as the scan builds it.
+  struct MediaRecord {
+    QString file;
+    QString dir;
+    QString title;
+    QString artist;
+    QString album;
+    int duration = 0;  // ms
+    uint timestamp = 0;
+    int bitrate = 0;
+    qint64 filesize = 0;
+    QString id;
+    QString parentdir;
+    QString librarypath;
+    int tracknumber = 0;
+  };
+
+  void connectSignals();
+  void initDB();
+  void scanLibrary(const QString& library_path, const QFileInfo& folder, int song_limit, int* song_count);
+  int processFile(const QString& library_path, const QString& path);
+  bool insertMediaRecord(const MediaRecord& record);
+  void beginScanBatch();
+  void commitScanBatch();
+  static QString normalizeArtists(const QString& artists);
+
+  FilesystemWatcher* fs_watcher_ = nullptr;
+  // Key -> folder; written by getLibraryPath on two threads, so guarded by the mutex.
+  QMap<QString, QString> library_paths_;
+  mutable QMutex library_paths_mutex_;
+  DatabaseWorker* db_worker_ = nullptr;
+  // Set at shut-down (from the main thread); a running scan stops at its next check.
+  std::atomic<bool> stopping_{false};
+  // A scan's rows are being gathered in one open transaction.
+  bool scan_batch_open_ = false;
+};
+
+}  // namespace service
