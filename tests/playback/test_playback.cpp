@@ -207,10 +207,10 @@ void PlaybackTest::initTestCase() {
   g_app->signalManager = new service::SignalManager;
   g_app->threadManager = new service::ThreadManager;
   g_app->settingsManager = new service::SettingsManager;
-  g_app->storageManager = new service::StorageManager;
   g_app->albumCoverCache = new service::AlbumCoverCache;
   g_app->mediaPlayerCache = new service::MediaPlayerCache;
   g_app->mediaPlayer = new service::MediaPlayer;
+  g_app->storageManager = new service::StorageManager;
   g_app->lrcManager = new service::LrcManager;
   g_app->mediaPlayer->setVolume(100);
 }
@@ -796,9 +796,19 @@ void PlaybackTest::onlineTrackStreamsThenPlaysCachedCopy() {
   QSignalSpy positions(player, &service::MediaPlayer::mediaPositionChanged);
   server_.clearRequests();
 
+  // Play is asked for once the stream has loaded: Qt's GStreamer back end now and then
+  // never starts a stream whose play request came while it was still loading.
+  auto loadThenPlay = [player](const QVariantMap& track) {
+    QSignalSpy switched(player, &service::MediaPlayer::volumeChangedWithAnimation);
+    player->load(track);
+    QTRY_COMPARE_WITH_TIMEOUT(switched.count(), 2, kFadeTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(player->mediaStatus() == QMediaPlayer::LoadedMedia ||
+                                 player->mediaStatus() == QMediaPlayer::BufferedMedia,
+                             30000);
+    player->playWithFade();
+  };
   const QUrl url = server_.url(QStringLiteral("/song.mp3"));
-  player->load(onlineTrack(url, QStringLiteral("501")));
-  player->playWithFade();
+  loadThenPlay(onlineTrack(url, QStringLiteral("501")));
   auto describe = [&] {
     QStringList requests;
     for (const QVariantMap& entry : server_.requests()) {
@@ -821,8 +831,7 @@ void PlaybackTest::onlineTrackStreamsThenPlaysCachedCopy() {
   // The next time the copy plays and the network is not asked.
   server_.clearRequests();
   positions.clear();
-  player->load(onlineTrack(url, QStringLiteral("501")));
-  player->playWithFade();
+  loadThenPlay(onlineTrack(url, QStringLiteral("501")));
   QTRY_VERIFY_WITH_TIMEOUT(!positions.isEmpty() && positions.last().at(0).toLongLong() > 300, 30000);
   QCOMPARE(player->media().request().url(), QUrl::fromLocalFile(copy));
   QCOMPARE(server_.requests().size(), 0);
