@@ -1020,6 +1020,22 @@ class BridgeTest : public QObject {
     QCOMPARE(done.count(), 1);
   }
 
+  // The first page the program shows gives the main window its size, limits and title,
+  // centres it and shows it.
+  void entryPagePreparesTheMainWindow() {
+    ui::WebView window;
+    window.load(QUrl(QStringLiteral("vireola://vireola/pub/checkdata.html")));
+    QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 60000);
+    QVERIFY(window.is_main_window_);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Tune Garden"));
+    const QRect available = window.screen()->availableGeometry();
+    const QSize size(qMin(1000, available.width()), qMin(680, available.height()));
+    QCOMPARE(window.minimumSize(), QSize(qMin(800, size.width()), qMin(560, size.height())));
+    QTRY_COMPARE_WITH_TIMEOUT(window.size(), size, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT((window.geometry().center() - available.center()).manhattanLength() <= 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.webview()->browser()->title(), QStringLiteral("ready"), 30000);
+  }
+
   // The widget's channel goes with it, and with it every forwarder.
   void channelLivesWithItsWidget() {
     auto* window = new ui::WebView;
