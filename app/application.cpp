@@ -9,15 +9,21 @@
 
 #include <type_traits>
 
+#include "service/album_cover_cache.h"
 #include "service/command_line.h"
+#include "service/download_manager.h"
 #include "service/local_music_manager.h"
 #include "service/local_music_slave.h"
 #include "service/log_manager.h"
+#include "service/lrc_manager.h"
 #include "service/media_metadata.h"
+#include "service/media_player.h"
+#include "service/media_player_cache.h"
 #include "service/process_manager.h"
 #include "service/proxy_manager.h"
 #include "service/settings_manager.h"
 #include "service/signal_manager.h"
+#include "service/storage_manager.h"
 #include "service/thread_manager.h"
 #include "service/url_manager.h"
 #include "ui/window_manager.h"
@@ -91,9 +97,15 @@ void Application::initManagers() {
   commandLine = new service::CommandLine();
   localMusicManager = new service::LocalMusicManager();
   localMusicSlave = new service::LocalMusicSlave();
+  albumCoverCache = new service::AlbumCoverCache();
+  downloadManager = new service::DownloadManager();
+  mediaPlayerCache = new service::MediaPlayerCache();
   mediaMetadata = new service::MediaMetadata();
+  mediaPlayer = new service::MediaPlayer();
   urlManager = new service::UrlManager();
   processManager = new service::ProcessManager();
+  storageManager = new service::StorageManager();
+  lrcManager = new service::LrcManager();
   proxyManager = new service::ProxyManager();
   windowManager = new ui::WindowManager(nullptr);
 }
@@ -110,13 +122,19 @@ void Application::deleteManagers() {
   deleteManager(commandLine);
   deleteManager(localMusicManager);
   deleteManager(localMusicSlave);
+  deleteManager(lrcManager);
   deleteManager(windowManager);
+  deleteManager(mediaPlayer);
   deleteManager(proxyManager);
   deleteManager(processManager);
   deleteManager(signalManager);
   deleteManager(urlManager);
   deleteManager(mediaMetadata);
+  deleteManager(storageManager);
   deleteManager(settingsManager);
+  deleteManager(albumCoverCache);
+  deleteManager(downloadManager);
+  deleteManager(mediaPlayerCache);
   deleteManager(threadManager);
   deleteManager(logManager);
 }

@@ -8,12 +8,19 @@
 
 namespace native {
 
-// The page's "download" object: its signals are the page's "download." events.
+// The page's "download" object: starts, pauses and cancels song downloads through the
+// download manager; its signals are the page's "download." events.
 class Download : public QObject {
   Q_OBJECT
 
  public:
   explicit Download(QObject* parent);
+
+ public slots:
+  void cancel(QString task_id);
+  void pause(QString task_id);
+  void queryDownloadShecdule(QVariantList what);
+  void start(QVariantMap task_info);
 
  signals:
   void oncancel(QString task_id);

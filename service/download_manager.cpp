@@ -1,0 +1,108 @@
+#include "service/download_manager.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QMetaType>
+#include <QThread>
+
+#include "app/application.h"
+#include "base/file_util.h"
+#include "service/download_task.h"
+#include "service/download_worker.h"
+#include "service/storage_manager.h"
+#include "service/thread_manager.h"
+
+namespace service {
+
+namespace {
+
+// The absolute path of rel_path inside the download folder, or an empty text when the
+// path, once cleaned, would leave that folder. A leading "/" counts as relative: the
+// workers report renamed downloads in that form.
+QString resolveInDownloadDir(const QDir& download_dir, const QString& rel_path) {
+  const QString root = QDir::cleanPath(download_dir.absolutePath());
+  const QString path = QDir::cleanPath(root + QLatin1Char('/') + rel_path);
+  if (!path.startsWith(root == QLatin1String("/") ? root : root + QLatin1Char('/')) || path == root) {
+    return QString();
+  }
+  return path;
+}
+
+}  // namespace
+
+DownloadManager::DownloadManager() {
+  qRegisterMetaType<DownloadTask>("DownloadTask");
+  setObjectName(QStringLiteral("download_manager"));
+  connect(this, &DownloadManager::download, this, &DownloadManager::handleDownload);
+  if (g_app && g_app->threadManager && g_app->threadManager->downloadThread) {
+    QThread* thread = g_app->threadManager->downloadThread;
+    moveToThread(thread);
+    // The workers' timers and network objects belong to the download thread and must
+    // be released there: when it ends at shut-down, before the manager is deleted.
+    connect(thread, &QThread::finished, this, &DownloadManager::deleteWorkers, Qt::DirectConnection);
+  }
+}
+
+DownloadManager::~DownloadManager() {
+  deleteWorkers();
+}
+
+void DownloadManager::deleteWorkers() {
+  qDeleteAll(workers_);
+  workers_.clear();
+}
+
+void DownloadManager::handleDownload(QVariantMap task_info) {
+  qRegisterMetaType<DownloadTask>("DownloadTask");
+  DownloadTask task;
+  task.id = task_info.value(QStringLiteral("id")).toString();
+  task.url = task_info.value(QStringLiteral("url")).toString();
+  task.rel_path = task_info.value(QStringLiteral("rel_path")).toString();
+  task.pre_path = task_info.value(QStringLiteral("pre_path")).toString();
+  task.md5 = task_info.value(QStringLiteral("md5")).toString();
+
+  StorageManager* storage = g_app ? g_app->storageManager : nullptr;
+  if (!storage) {
+    qCritical() << "[DownloadManager]::download() no storage manager for task:" << task.id;
+    emit onError(task.id);
+    return;
+  }
+  // Both paths must stay inside the download folder; a task that names a place
+  // outside it is refused before anything is created on disk.
+  bool paths_ok = true;
+  if (!task.rel_path.isEmpty()) {
+    task.file_path = resolveInDownloadDir(storage->getDownloadDir(), task.rel_path);
+    paths_ok = !task.file_path.isEmpty();
+  }
+  if (!task.pre_path.isEmpty()) {
+    task.pre_file_path = resolveInDownloadDir(storage->getDownloadDir(), task.pre_path);
+    paths_ok = paths_ok && !task.pre_file_path.isEmpty();
+  }
+  if (task.id.isEmpty() || task.url.isEmpty() || task.rel_path.isEmpty() || !paths_ok) {
+    qCritical() << "[DownloadManager]::download() invalid task:" << task.id;
+    emit onError(task.id);
+    return;
+  }
+  file_util::EnsureParentDir(task.file_path);
+  task.temp_path = storage->getTempFilepath(task.file_path);
+
+  for (DownloadWorker* worker : qAsConst(workers_)) {
+    if (worker->isIdle()) {
+      emit worker->start(task);
+      return;
+    }
+  }
+
+  auto* worker = new DownloadWorker();
+  workers_.append(worker);
+  emit worker->init();
+  connect(worker, &DownloadWorker::onCanceled, this, &DownloadManager::onCanceled);
+  connect(worker, &DownloadWorker::onDownloaded, this, &DownloadManager::onDownloaded);
+  connect(worker, &DownloadWorker::onError, this, &DownloadManager::onError);
+  connect(worker, &DownloadWorker::onProcess, this, &DownloadManager::onProcess);
+  connect(this, &DownloadManager::cancel, worker, &DownloadWorker::cancel);
+  connect(this, &DownloadManager::pause, worker, &DownloadWorker::pause);
+  emit worker->start(task);
+}
+
+}  // namespace service
