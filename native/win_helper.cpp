@@ -74,6 +74,24 @@ void WinHelper::destroyWindow() {
   }
 }
 
+void WinHelper::dragWindow() {
+  if (ui::WebView* window = webView()) {
+    window->dragWindow();
+  }
+}
+
+void WinHelper::enterFullscreen() {
+  if (ui::WebView* window = webView()) {
+    window->enterFullscreen();
+  }
+}
+
+void WinHelper::exitFullscreen() {
+  if (ui::WebView* window = webView()) {
+    window->exitFullscreen();
+  }
+}
+
 QString WinHelper::getClipBoardData() {
   return QApplication::clipboard()->text(QClipboard::Clipboard);
 }
@@ -242,6 +260,12 @@ void WinHelper::showWindow(const QString& state) {
     return;
   }
   updateTrayMenu();
+}
+
+void WinHelper::sizeWindow(const QString& position) {
+  if (ui::WebView* window = webView()) {
+    window->sizeWindow(position);
+  }
 }
 
 void WinHelper::handleOnSizeWindowDone() {

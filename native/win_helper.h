@@ -28,6 +28,9 @@ class WinHelper : public QObject {
  public slots:
   void bringWindowToTop();
   void destroyWindow();
+  void dragWindow();
+  void enterFullscreen();
+  void exitFullscreen();
   QString getClipBoardData();
   QVariantMap getWindowInfo(const QString& info);
   double getWindowOpacity();
@@ -44,6 +47,7 @@ class WinHelper : public QObject {
   void setWindowSizeLimit(const QVariantMap& min_size, const QVariantMap& max_size);
   void setWindowTitle(const QString& title);
   void showWindow(const QString& state);
+  void sizeWindow(const QString& position);
 
  signals:
   void onAeroStyleChanged();

@@ -242,6 +242,42 @@ bool SetEdgeCursor(QWidget* w, int x, int y, int border) {
   return SetCursorShape(w, kEdgeCursors[mask - 1]);
 }
 
+bool IsPrimaryButtonDown() {
+  if (!haveX11()) {
+    return false;
+  }
+  Display* display = QX11Info::display();
+  Window root = 0;
+  Window child = 0;
+  int root_x = 0;
+  int root_y = 0;
+  int x = 0;
+  int y = 0;
+  unsigned int mask = 0;
+  XQueryPointer(display, QX11Info::appRootWindow(QX11Info::appScreen()), &root, &child, &root_x, &root_y, &x, &y,
+                &mask);
+  return (mask & Button1Mask) != 0;
+}
+
+QRect ServerGeometry(QWidget* w) {
+  if (!haveX11()) {
+    return w->geometry();
+  }
+  Display* display = QX11Info::display();
+  Window child = 0;
+  int x = 0;
+  int y = 0;
+  XWindowAttributes attributes;
+  if (!XTranslateCoordinates(display, windowOf(w), QX11Info::appRootWindow(QX11Info::appScreen()), 0, 0, &x, &y,
+                             &child) ||
+      !XGetWindowAttributes(display, windowOf(w), &attributes)) {
+    return w->geometry();
+  }
+  const qreal ratio = w->devicePixelRatioF();
+  return QRect(qRound(x / ratio), qRound(y / ratio), qRound(attributes.width / ratio),
+               qRound(attributes.height / ratio));
+}
+
 void ResizeFromCorner(QWidget* w, const QString& corner) {
   if (corner == QLatin1String("right")) {
     MoveResize(w, 3);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 
 class QWidget;
@@ -29,6 +30,12 @@ void SetSkipTaskbar(QWidget* w);
 // the window.
 void SetWindowType(QWidget* w, int type);
 void SetInputFocus(QWidget* w);
+// Whether the first pointer button is held down, also while the window manager has the
+// pointer grabbed for a move or resize (false without X11).
+bool IsPrimaryButtonDown();
+// The window's position on the screen and size as the X server has them now, in the
+// widget's own pixels (the widget's geometry without X11).
+QRect ServerGeometry(QWidget* w);
 // Click-through: pointer input falls through the window when pass_through is set.
 void SetInputPassThrough(QWidget* w, bool pass_through);
 bool SetCursorShape(QWidget* w, int shape);

@@ -1,19 +1,26 @@
 #include <QClipboard>
+#include <QCursor>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaMethod>
 #include <QMimeData>
 #include <QPointer>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QWidget>
+#include <QX11Info>
+#include <X11/Xlib.h>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "app/application.h"
@@ -128,6 +135,63 @@ QObject* eventSender(channel::Channel* channel, const QString& event) {
     return channel;
   }
   return channel->property(event.section(QLatin1Char('.'), 0, 0).toLatin1().constData()).value<QObject*>();
+}
+
+QString run(const QString& program, const QStringList& arguments,
+            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.start(program, arguments);
+  if (!process.waitForFinished(30000)) {
+    return QString();
+  }
+  return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString windowStates(QWidget* w) {
+  return run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->winId()), QStringLiteral("_NET_WM_STATE")});
+}
+
+void pointerTo(const QPoint& global) {
+  run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
+}
+
+// The window's geometry as the X server has it, without the window manager's frame.
+QRect serverGeometry(QWidget* w) {
+  Display* display = QX11Info::display();
+  Window child = 0;
+  int x = 0;
+  int y = 0;
+  XTranslateCoordinates(display, static_cast<Window>(w->winId()), QX11Info::appRootWindow(), 0, 0, &x, &y, &child);
+  XWindowAttributes attributes;
+  XGetWindowAttributes(display, static_cast<Window>(w->winId()), &attributes);
+  return QRect(x, y, attributes.width, attributes.height);
+}
+
+// Presses the first button at `from` as the page's own title bar or grip would see it,
+// lets `start` make the page's call, then moves the pointer by `delta` until the window
+// manager follows, and releases. Answers the pointer's movement during the drag.
+QPoint dragWith(QWidget* w, const QPoint& from, const QPoint& delta, const std::function<void()>& start) {
+  pointerTo(from);
+  if (!QTest::qWaitFor([&] { return QCursor::pos() == from; }, 30000)) {
+    return QPoint();
+  }
+  run(QStringLiteral("xdotool"), {QStringLiteral("mousedown"), QStringLiteral("1")});
+  QCoreApplication::processEvents();
+  start();
+  const QRect before = serverGeometry(w);
+  // The window manager takes the drag over asynchronously: nudge the pointer until the
+  // window follows.
+  QPoint target = from + delta;
+  for (int attempt = 0; attempt < 60 && serverGeometry(w) == before; ++attempt) {
+    pointerTo(target);
+    if (QTest::qWaitFor([&] { return serverGeometry(w) != before; }, 500)) {
+      break;
+    }
+    target += QPoint(attempt % 2 ? -1 : 1, 0);
+  }
+  run(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
+  return QCursor::pos() - from;
 }
 
 }  // namespace
@@ -822,6 +886,154 @@ class BridgeTest : public QObject {
     emit webview->channel()->app->onwebmessage(text);
     QTRY_COMPARE_WITH_TIMEOUT(pageLog().size(), 4, 30000);
     QCOMPARE(pageLog().at(3), QJsonValue(QJsonArray{"event", QJsonArray{text}}));
+  }
+
+  // Full screen goes through the window manager and comes back to the state before it.
+  void fullscreen_data() {
+    QTest::addColumn<bool>("maximized");
+    QTest::newRow("from normal") << false;
+    QTest::newRow("from maximized") << true;
+  }
+
+  void fullscreen() {
+    QFETCH(bool, maximized);
+    ui::WebView window;
+    channel::Channel& ch = *window.webview()->channel();
+    window.setGeometry(60, 60, 480, 320);
+    // Hidden, the window ignores the request.
+    QVERIFY(channel::MethodDispatcher::dispatch(methodCall("winhelper.enterFullscreen", "[]"), ch));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!windowStates(&window).contains("_NET_WM_STATE_FULLSCREEN"));
+    if (maximized) {
+      window.showMaximized();
+      QTRY_VERIFY_WITH_TIMEOUT(window.isMaximized(), 30000);
+    }
+    const auto answer = channel::MethodDispatcher::dispatch(methodCall("winhelper.enterFullscreen", "[]", 11), ch);
+    QVERIFY(answer);
+    QCOMPARE(payloadArray(answer->stringArgument(1)), QJsonArray());
+    QTRY_VERIFY_WITH_TIMEOUT(windowStates(&window).contains("_NET_WM_STATE_FULLSCREEN"), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(window.isFullScreen(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.size(), window.screen()->size(), 30000);
+
+    QVERIFY(channel::MethodDispatcher::dispatch(methodCall("winhelper.exitFullscreen", "[]"), ch));
+    QTRY_VERIFY_WITH_TIMEOUT(!windowStates(&window).contains("_NET_WM_STATE_FULLSCREEN"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(windowStates(&window).contains("_NET_WM_STATE_MAXIMIZED_HORZ"), maximized, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.isMaximized(), maximized, 30000);
+    if (!maximized) {
+      QTRY_COMPARE_WITH_TIMEOUT(window.size(), QSize(480, 320), 30000);
+    }
+    MessageCapture capture;
+    QStringList errors;
+    QVERIFY(!channel::MethodDispatcher::dispatch(methodCall("winhelper.exitFullscreen", "[true]"), ch, &errors));
+    QCOMPARE(errors, QStringList{"Arguments count mismatch(native::WinHelper::exitFullscreen), expecting 0."});
+  }
+
+  // The page's title bar and grip hand the pointer to the window manager, which moves or
+  // resizes the window with it.
+  void dragAndSizeThroughWindowManager_data() {
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QPoint>("grip");  // where the button goes down, from the bottom right
+    QTest::addColumn<QPoint>("delta");
+    QTest::addColumn<QPoint>("moves");  // per pointer pixel: 1 moves that coordinate
+    QTest::addColumn<QPoint>("grows");  // per pointer pixel: 1 grows that size
+    QTest::addColumn<bool>("resize");   // the end of the drag is reported as a resize's end
+    QTest::newRow("drag") << "winhelper.dragWindow" << "[]" << QPoint(150, 100) << QPoint(120, 80) << QPoint(1, 1)
+                          << QPoint(0, 0) << false;
+    QTest::newRow("right edge") << "winhelper.sizeWindow" << "[\"right\"]" << QPoint(2, 100) << QPoint(70, 40)
+                                << QPoint(0, 0) << QPoint(1, 0) << true;
+    QTest::newRow("bottom right corner") << "winhelper.sizeWindow" << "[\"bottomright\"]" << QPoint(2, 2)
+                                         << QPoint(60, 40) << QPoint(0, 0) << QPoint(1, 1) << true;
+  }
+
+  void dragAndSizeThroughWindowManager() {
+    if (qgetenv("TG_BRIDGE_CHILD") != "own-display") {
+      // The pointer is shared by everything on a display, tests running in parallel
+      // included: the drags run in a child run of this test, on an X server and a
+      // window manager of its own.
+      QProcess xvfb;
+      xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+      QVERIFY(xvfb.waitForStarted(30000));
+      while (!xvfb.canReadLine()) {
+        QVERIFY(xvfb.waitForReadyRead(30000));
+      }
+      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+      environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(xvfb.readLine()).trimmed());
+      environment.insert(QStringLiteral("TG_BRIDGE_CHILD"), QStringLiteral("own-display"));
+      environment.insert(QStringLiteral("TMPDIR"), QDir::homePath());
+      QProcess window_manager;
+      window_manager.setProcessEnvironment(environment);
+      window_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+      QVERIFY(window_manager.waitForStarted(30000));
+      QTRY_VERIFY_WITH_TIMEOUT(run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, environment).contains("window id"), 30000);
+      QProcess child;
+      child.setProcessEnvironment(environment);
+      child.setProcessChannelMode(QProcess::MergedChannels);
+      child.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("dragAndSizeThroughWindowManager:") + QString::fromLatin1(QTest::currentDataTag())});
+      const bool finished = child.waitForFinished(300000);
+      const QByteArray output = child.readAll();
+      window_manager.terminate();
+      window_manager.waitForFinished(30000);
+      xvfb.terminate();
+      xvfb.waitForFinished(30000);
+      QVERIFY2(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+      return;
+    }
+    QFETCH(QString, call);
+    QFETCH(QString, json);
+    QFETCH(QPoint, grip);
+    QFETCH(QPoint, delta);
+    QFETCH(QPoint, moves);
+    QFETCH(QPoint, grows);
+    QFETCH(bool, resize);
+    ui::WebView window;
+    channel::Channel& ch = *window.webview()->channel();
+    window.setGeometry(200, 200, 300, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect before = serverGeometry(&window);
+    QSignalSpy done(ch.winhelper, &native::WinHelper::onsizeWindowDone);
+    bool answered = false;
+    const QPoint moved = dragWith(&window, before.bottomRight() - grip, delta, [&] {
+      answered = bool(channel::MethodDispatcher::dispatch(methodCall(call, json), ch));
+    });
+    QVERIFY(answered);
+    QVERIFY(qAbs(moved.x()) >= delta.x() / 2);
+    const QPoint shift(moved.x() * moves.x(), moved.y() * moves.y());
+    const QSize growth(moved.x() * grows.x(), moved.y() * grows.y());
+    QTRY_COMPARE_WITH_TIMEOUT(serverGeometry(&window), QRect(before.topLeft() + shift, before.size() + growth), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.geometry(), serverGeometry(&window), 30000);
+    if (!resize) {
+      QCOMPARE(done.count(), 0);
+      return;
+    }
+    // The window manager holds the pointer until the button goes up, yet the page still
+    // hears that its resize has ended, once, with the new edges.
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 30000);
+    const QVariantMap edges = done.at(0).at(0).toMap();
+    QCOMPARE(QRect(QPoint(edges.value("left").toInt(), edges.value("top").toInt()),
+                   QPoint(edges.value("right").toInt() - 1, edges.value("bottom").toInt() - 1)),
+             window.geometry());
+    QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, QPoint(150, 100));
+    QCOMPARE(done.count(), 1);
+  }
+
+  // The first page the program shows gives the main window its size, limits and title,
+  // centres it and shows it.
+  void entryPagePreparesTheMainWindow() {
+    ui::WebView window;
+    window.load(QUrl(QStringLiteral("vireola://vireola/pub/checkdata.html")));
+    QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 60000);
+    QVERIFY(window.is_main_window_);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Tune Garden"));
+    const QRect available = window.screen()->availableGeometry();
+    const QSize size(qMin(1000, available.width()), qMin(680, available.height()));
+    QCOMPARE(window.minimumSize(), QSize(qMin(800, size.width()), qMin(560, size.height())));
+    QTRY_COMPARE_WITH_TIMEOUT(window.size(), size, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT((window.geometry().center() - available.center()).manhattanLength() <= 2, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.webview()->browser()->title(), QStringLiteral("ready"), 30000);
   }
 
   // The widget's channel goes with it, and with it every forwarder.

@@ -11,6 +11,16 @@
 
 namespace ui {
 
+namespace {
+
+// How often a resize the page started checks whether the button is still down.
+constexpr int kResizeWatchIntervalMs = 50;
+// After the button is up, how many checks wait for the window manager's last size to
+// reach this widget before the end is reported with what the widget has.
+constexpr int kResizeSettleChecks = 20;
+
+}  // namespace
+
 WebView::WebView() : QFrame(nullptr) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
   webview_ = new QCefWebview(this);
@@ -19,6 +29,8 @@ WebView::WebView() : QFrame(nullptr) {
   connect(webview_, &QCefWebview::cefWindowClosed, this, &WebView::cefWindowClosed);
   connect(webview_, &QCefWebview::fullscreenChanged, this, &WebView::handleCefFullscreenChanged);
   installEventFilter(this);
+  resize_watch_.setInterval(kResizeWatchIntervalMs);
+  connect(&resize_watch_, &QTimer::timeout, this, &WebView::checkResizeEnded);
 }
 
 WebView::~WebView() = default;
@@ -37,6 +49,26 @@ void WebView::sizeWindow(const QString& corner) {
   ui::SetInputFocus(this);
   setResizable(true);
   ui::ResizeFromCorner(this, corner);
+  if (resizable_) {
+    resize_settle_checks_ = 0;
+    resize_watch_.start();
+  }
+}
+
+void WebView::checkResizeEnded() {
+  if (!resizable_) {
+    resize_watch_.stop();
+    return;
+  }
+  if (ui::IsPrimaryButtonDown()) {
+    return;
+  }
+  // The end is reported with the final edges, which reach the widget after the button.
+  if (geometry() != ui::ServerGeometry(this) && ++resize_settle_checks_ < kResizeSettleChecks) {
+    return;
+  }
+  resize_watch_.stop();
+  setResizable(false);
 }
 
 void WebView::setResizable(bool resizable) {

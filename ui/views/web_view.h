@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QTimer>
 #include <QUrl>
 
 class QCefWebview;
@@ -64,6 +65,7 @@ class WebView : public QFrame {
 
  private slots:
   void handleCefFullscreenChanged(bool fullscreen);
+  void checkResizeEnded();
 
  private:
   void restoreFromFullscreen();
@@ -73,6 +75,10 @@ class WebView : public QFrame {
   bool resizable_ = false;
   bool fixed_size_ = false;
   int window_state_before_fullscreen_ = 0;
+  // While the window manager resizes the window it holds the pointer, so the button's
+  // release never reaches this window: the button is watched instead.
+  QTimer resize_watch_;
+  int resize_settle_checks_ = 0;
 };
 
 }  // namespace ui
