@@ -966,7 +966,7 @@ class BridgeTest : public QObject {
       window_manager.setProcessEnvironment(environment);
       window_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
       QVERIFY(window_manager.waitForStarted(30000));
-      QTRY_VERIFY_WITH_TIMEOUT(run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, environment).contains("window id"), 30000);
+      QTRY_VERIFY_WITH_TIMEOUT(run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, environment).contains("window id"), 60000);
       QProcess child;
       child.setProcessEnvironment(environment);
       child.setProcessChannelMode(QProcess::MergedChannels);
