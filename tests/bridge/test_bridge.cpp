@@ -1,13 +1,10 @@
 #include <QClipboard>
-#include <QCursor>
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaMethod>
 #include <QMimeData>
 #include <QPointer>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QSignalSpy>
@@ -16,8 +13,6 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <QWidget>
-#include <QX11Info>
-#include <X11/Xlib.h>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -36,7 +31,11 @@
 #include "service/signal_manager.h"
 #include "ui/views/web_view.h"
 #include "ui/window_manager.h"
+#include "ui/x11_util.h"
 #include "tests/bridge/bridge_rows.h"
+#include "tests/common/own_display.h"
+#include "tests/common/page_log.h"
+#include "tests/common/pointer_drag.h"
 #include "tests/common/test_environment.h"
 
 namespace {
@@ -137,61 +136,8 @@ QObject* eventSender(channel::Channel* channel, const QString& event) {
   return channel->property(event.section(QLatin1Char('.'), 0, 0).toLatin1().constData()).value<QObject*>();
 }
 
-QString run(const QString& program, const QStringList& arguments,
-            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-  QProcess process;
-  process.setProcessEnvironment(environment);
-  process.start(program, arguments);
-  if (!process.waitForFinished(30000)) {
-    return QString();
-  }
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 QString windowStates(QWidget* w) {
-  return run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->winId()), QStringLiteral("_NET_WM_STATE")});
-}
-
-void pointerTo(const QPoint& global) {
-  run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
-}
-
-// The window's geometry as the X server has it, without the window manager's frame.
-QRect serverGeometry(QWidget* w) {
-  Display* display = QX11Info::display();
-  Window child = 0;
-  int x = 0;
-  int y = 0;
-  XTranslateCoordinates(display, static_cast<Window>(w->winId()), QX11Info::appRootWindow(), 0, 0, &x, &y, &child);
-  XWindowAttributes attributes;
-  XGetWindowAttributes(display, static_cast<Window>(w->winId()), &attributes);
-  return QRect(x, y, attributes.width, attributes.height);
-}
-
-// Presses the first button at `from` as the page's own title bar or grip would see it,
-// lets `start` make the page's call, then moves the pointer by `delta` until the window
-// manager follows, and releases. Answers the pointer's movement during the drag.
-QPoint dragWith(QWidget* w, const QPoint& from, const QPoint& delta, const std::function<void()>& start) {
-  pointerTo(from);
-  if (!QTest::qWaitFor([&] { return QCursor::pos() == from; }, 30000)) {
-    return QPoint();
-  }
-  run(QStringLiteral("xdotool"), {QStringLiteral("mousedown"), QStringLiteral("1")});
-  QCoreApplication::processEvents();
-  start();
-  const QRect before = serverGeometry(w);
-  // The window manager takes the drag over asynchronously: nudge the pointer until the
-  // window follows.
-  QPoint target = from + delta;
-  for (int attempt = 0; attempt < 60 && serverGeometry(w) == before; ++attempt) {
-    pointerTo(target);
-    if (QTest::qWaitFor([&] { return serverGeometry(w) != before; }, 500)) {
-      break;
-    }
-    target += QPoint(attempt % 2 ? -1 : 1, 0);
-  }
-  run(QStringLiteral("xdotool"), {QStringLiteral("mouseup"), QStringLiteral("1")});
-  return QCursor::pos() - from;
+  return tests::windowProperty(w, QStringLiteral("_NET_WM_STATE"));
 }
 
 }  // namespace
@@ -857,23 +803,23 @@ class BridgeTest : public QObject {
     window.load(QUrl(QStringLiteral("vireola://vireola/bridge-test/page.html")));
     QVERIFY(webview->browser());
     // The page reports what it saw in its title: a JSON list of [tag, arguments].
-    auto pageLog = [webview] { return QJsonDocument::fromJson(webview->browser()->title().toUtf8()).array(); };
-    QTRY_VERIFY_WITH_TIMEOUT(pageLog().size() == 1, 60000);
-    QCOMPARE(pageLog().at(0), QJsonValue(QJsonArray{"loaded", QJsonArray()}));
+    const tests::PageLog page(webview);
+    QTRY_VERIFY_WITH_TIMEOUT(page.entries().size() == 1, 60000);
+    QCOMPARE(page.entries().at(0), QJsonValue(QJsonArray{"loaded", QJsonArray()}));
     QVERIFY(window.isVisible());  // the page's loadingFinished shows its window
 
     MessageCapture capture;
     // Refused calls first: calls run in order, so by the time the good ones are answered
     // an answer to these would have come.
-    webview->browser()->page()->runJavaScript(QStringLiteral(
+    page.run(QStringLiteral(
         "callAndReport('bad type', 'winhelper.setWindowTitle', [5]);"
         "callAndReport('bad count', 'winhelper.getWindowPosition', [1]);"
         "callAndReport('info', 'winhelper.getWindowInfo', ['status']);"
         "callAndReport('title', 'winhelper.setWindowTitle', ['Garden \\u{1F600}']);"));
-    QTRY_COMPARE_WITH_TIMEOUT(pageLog().size(), 3, 30000);
-    QCOMPARE(pageLog().at(1),
+    QTRY_COMPARE_WITH_TIMEOUT(page.entries().size(), 3, 30000);
+    QCOMPARE(page.entries().at(1),
              QJsonValue(QJsonArray{"info", QJsonArray{QJsonObject{{"visible", true}, {"status", "restore"}}}}));
-    QCOMPARE(pageLog().at(2), QJsonValue(QJsonArray{"title", QJsonArray()}));
+    QCOMPARE(page.entries().at(2), QJsonValue(QJsonArray{"title", QJsonArray()}));
     QCOMPARE(window.windowTitle(), QStringLiteral("Garden ") + QString::fromUcs4(U"\U0001F600"));
     const QStringList warnings = MessageCapture::warnings();
     QVERIFY(warnings.contains("RUNTIME ERROR:winhelper.setWindowTitleCannot cast arg0 to QString for native::WinHelper::setWindowTitle.\n"));
@@ -884,8 +830,8 @@ class BridgeTest : public QObject {
     // backslashes, Chinese, emoji and a character Qt does not print included.
     const QString text = QString::fromUcs4(U"say \"hi\" \\ 你好 \U0001F600 \U000E0001 end");
     emit webview->channel()->app->onwebmessage(text);
-    QTRY_COMPARE_WITH_TIMEOUT(pageLog().size(), 4, 30000);
-    QCOMPARE(pageLog().at(3), QJsonValue(QJsonArray{"event", QJsonArray{text}}));
+    QTRY_COMPARE_WITH_TIMEOUT(page.entries().size(), 4, 30000);
+    QCOMPARE(page.entries().at(3), QJsonValue(QJsonArray{"event", QJsonArray{text}}));
   }
 
   // Full screen goes through the window manager and comes back to the state before it.
@@ -948,37 +894,9 @@ class BridgeTest : public QObject {
   }
 
   void dragAndSizeThroughWindowManager() {
-    if (qgetenv("TG_BRIDGE_CHILD") != "own-display") {
-      // The pointer is shared by everything on a display, tests running in parallel
-      // included: the drags run in a child run of this test, on an X server and a
-      // window manager of its own.
-      QProcess xvfb;
-      xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
-      QVERIFY(xvfb.waitForStarted(30000));
-      while (!xvfb.canReadLine()) {
-        QVERIFY(xvfb.waitForReadyRead(30000));
-      }
-      QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-      environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(xvfb.readLine()).trimmed());
-      environment.insert(QStringLiteral("TG_BRIDGE_CHILD"), QStringLiteral("own-display"));
-      environment.insert(QStringLiteral("TMPDIR"), QDir::homePath());
-      QProcess window_manager;
-      window_manager.setProcessEnvironment(environment);
-      window_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-      QVERIFY(window_manager.waitForStarted(30000));
-      QTRY_VERIFY_WITH_TIMEOUT(run("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"}, environment).contains("window id"), 60000);
-      QProcess child;
-      child.setProcessEnvironment(environment);
-      child.setProcessChannelMode(QProcess::MergedChannels);
-      child.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("dragAndSizeThroughWindowManager:") + QString::fromLatin1(QTest::currentDataTag())});
-      const bool finished = child.waitForFinished(300000);
-      const QByteArray output = child.readAll();
-      window_manager.terminate();
-      window_manager.waitForFinished(30000);
-      xvfb.terminate();
-      xvfb.waitForFinished(30000);
-      QVERIFY2(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+    if (!tests::onOwnDisplay("TG_BRIDGE_CHILD")) {
+      tests::runOnOwnDisplay("TG_BRIDGE_CHILD", {QStringLiteral("dragAndSizeThroughWindowManager:") +
+                                                 QString::fromLatin1(QTest::currentDataTag())});
       return;
     }
     QFETCH(QString, call);
@@ -993,18 +911,18 @@ class BridgeTest : public QObject {
     window.setGeometry(200, 200, 300, 200);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const QRect before = serverGeometry(&window);
+    const QRect before = ui::ServerGeometry(&window);
     QSignalSpy done(ch.winhelper, &native::WinHelper::onsizeWindowDone);
     bool answered = false;
-    const QPoint moved = dragWith(&window, before.bottomRight() - grip, delta, [&] {
+    const QPoint moved = tests::dragWith(&window, before.bottomRight() - grip, delta, [&] {
       answered = bool(channel::MethodDispatcher::dispatch(methodCall(call, json), ch));
     });
     QVERIFY(answered);
     QVERIFY(qAbs(moved.x()) >= delta.x() / 2);
     const QPoint shift(moved.x() * moves.x(), moved.y() * moves.y());
     const QSize growth(moved.x() * grows.x(), moved.y() * grows.y());
-    QTRY_COMPARE_WITH_TIMEOUT(serverGeometry(&window), QRect(before.topLeft() + shift, before.size() + growth), 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(window.geometry(), serverGeometry(&window), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(ui::ServerGeometry(&window), QRect(before.topLeft() + shift, before.size() + growth), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(window.geometry(), ui::ServerGeometry(&window), 30000);
     if (!resize) {
       QCOMPARE(done.count(), 0);
       return;

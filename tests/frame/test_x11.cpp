@@ -1,7 +1,3 @@
-#include <QCoreApplication>
-#include <QCursor>
-#include <QDir>
-#include <QProcess>
 #include <QTest>
 #include <QWidget>
 #include <QX11Info>
@@ -11,76 +7,14 @@
 
 #include <functional>
 
+#include "tests/common/own_display.h"
+#include "tests/common/pointer_drag.h"
+#include "tests/common/program_output.h"
 #include "tests/frame/frame_test.h"
 #include "ui/x11_util.h"
 
 using WindowAction = std::function<void(QWidget*)>;
 Q_DECLARE_METATYPE(WindowAction)
-
-namespace {
-
-QString run(const QString& program, const QStringList& arguments,
-            const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-  QProcess process;
-  process.setProcessEnvironment(environment);
-  process.start(program, arguments);
-  if (!process.waitForFinished(30000)) {
-    return QString();
-  }
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-QString windowProperty(QWidget* w, const QString& property) {
-  return run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->winId()), property});
-}
-
-void xdotool(const QStringList& arguments) {
-  run(QStringLiteral("xdotool"), arguments);
-}
-
-void pointerTo(const QPoint& global) {
-  xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
-}
-
-// Frame-independent geometry of the widget's window, as the X server has it.
-QRect serverGeometry(QWidget* w) {
-  Display* display = QX11Info::display();
-  Window child = 0;
-  int x = 0;
-  int y = 0;
-  XTranslateCoordinates(display, static_cast<Window>(w->winId()), QX11Info::appRootWindow(), 0, 0, &x, &y, &child);
-  XWindowAttributes attributes;
-  XGetWindowAttributes(display, static_cast<Window>(w->winId()), &attributes);
-  return QRect(x, y, attributes.width, attributes.height);
-}
-
-// Presses the first button at `from`, lets `start` hand the drag to the window manager,
-// then moves the pointer by `delta` until the window manager follows it and releases.
-// Answers the pointer's movement while the window manager had the drag.
-QPoint dragWith(QWidget* w, const QPoint& from, const QPoint& delta, const std::function<void()>& start) {
-  pointerTo(from);
-  if (!QTest::qWaitFor([&] { return QCursor::pos() == from; }, 30000)) {
-    return QPoint();
-  }
-  xdotool({QStringLiteral("mousedown"), QStringLiteral("1")});
-  QCoreApplication::processEvents();
-  start();
-  const QRect before = serverGeometry(w);
-  // The window manager takes the drag over asynchronously: nudge the pointer until the
-  // window follows.
-  QPoint target = from + delta;
-  for (int attempt = 0; attempt < 60 && serverGeometry(w) == before; ++attempt) {
-    pointerTo(target);
-    if (QTest::qWaitFor([&] { return serverGeometry(w) != before; }, 500)) {
-      break;
-    }
-    target += QPoint(attempt % 2 ? -1 : 1, 0);
-  }
-  xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
-  return QCursor::pos() - from;
-}
-
-}  // namespace
 
 void FrameTest::edgeHitTest_data() {
   QTest::addColumn<QSize>("size");
@@ -136,12 +70,12 @@ void FrameTest::windowStates() {
   QVERIFY(QTest::qWaitForWindowExposed(&w));
   on(&w);
   for (const QString& state : states) {
-    QTRY_VERIFY_WITH_TIMEOUT(windowProperty(&w, "_NET_WM_STATE").contains(state), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(tests::windowProperty(&w, "_NET_WM_STATE").contains(state), 30000);
   }
   if (off) {
     off(&w);
     for (const QString& state : states) {
-      QTRY_VERIFY_WITH_TIMEOUT(!windowProperty(&w, "_NET_WM_STATE").contains(state), 30000);
+      QTRY_VERIFY_WITH_TIMEOUT(!tests::windowProperty(&w, "_NET_WM_STATE").contains(state), 30000);
     }
   }
 }
@@ -152,8 +86,8 @@ void FrameTest::minimizeWindow() {
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
   ui::MinimizeWindow(&w, true);
-  QTRY_VERIFY_WITH_TIMEOUT(windowProperty(&w, "WM_STATE").contains("Iconic"), 30000);
-  QTRY_VERIFY_WITH_TIMEOUT(windowProperty(&w, "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN"), 30000);
+  QTRY_VERIFY_WITH_TIMEOUT(tests::windowProperty(&w, "WM_STATE").contains("Iconic"), 30000);
+  QTRY_VERIFY_WITH_TIMEOUT(tests::windowProperty(&w, "_NET_WM_STATE").contains("_NET_WM_STATE_HIDDEN"), 30000);
 }
 
 void FrameTest::windowTypeMapsWindow() {
@@ -162,11 +96,13 @@ void FrameTest::windowTypeMapsWindow() {
   w.winId();
   QVERIFY(!w.isVisible());
   ui::SetWindowType(&w, 7);
-  QTRY_VERIFY_WITH_TIMEOUT(windowProperty(&w, "_NET_WM_WINDOW_TYPE").contains("_NET_WM_WINDOW_TYPE_UTILITY"), 30000);
+  QTRY_VERIFY_WITH_TIMEOUT(tests::windowProperty(&w, "_NET_WM_WINDOW_TYPE").contains("_NET_WM_WINDOW_TYPE_UTILITY"),
+                           30000);
   QTRY_VERIFY_WITH_TIMEOUT(
-      run("xwininfo", {"-id", QString::number(w.winId())}).contains("Map State: IsViewable"), 30000);
+      tests::programOutput("xwininfo", {"-id", QString::number(w.winId())}).contains("Map State: IsViewable"), 30000);
   ui::SetWindowType(&w, 2);
-  QTRY_VERIFY_WITH_TIMEOUT(windowProperty(&w, "_NET_WM_WINDOW_TYPE").contains("_NET_WM_WINDOW_TYPE_DOCK"), 30000);
+  QTRY_VERIFY_WITH_TIMEOUT(tests::windowProperty(&w, "_NET_WM_WINDOW_TYPE").contains("_NET_WM_WINDOW_TYPE_DOCK"),
+                           30000);
 }
 
 void FrameTest::inputPassThrough() {
@@ -197,41 +133,8 @@ void FrameTest::inputPassThrough() {
 }
 
 void FrameTest::moveAndResizeThroughWindowManager() {
-  if (qgetenv("TG_FRAME_CHILD") != "own-display") {
-    // The pointer is shared by everything on a display, tests running in parallel
-    // included: the drags run in a child run of this test, on an X server and a window
-    // manager of its own.
-    QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                        QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                                        QStringLiteral("tcp")});
-    QVERIFY(xvfb.waitForStarted(30000));
-    while (!xvfb.canReadLine()) {
-      QVERIFY(xvfb.waitForReadyRead(30000));
-    }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(xvfb.readLine()).trimmed());
-    environment.insert(QStringLiteral("TG_FRAME_CHILD"), QStringLiteral("own-display"));
-    environment.insert(QStringLiteral("TMPDIR"), QDir::homePath());
-    QProcess window_manager;
-    window_manager.setProcessEnvironment(environment);
-    window_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    QVERIFY(window_manager.waitForStarted(30000));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, environment)
-            .contains(QStringLiteral("window id")),
-        30000);
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("moveAndResizeThroughWindowManager")});
-    const bool finished = child.waitForFinished(300000);
-    const QByteArray output = child.readAll();
-    window_manager.terminate();
-    window_manager.waitForFinished(30000);
-    xvfb.terminate();
-    xvfb.waitForFinished(30000);
-    QVERIFY2(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+  if (!tests::onOwnDisplay("TG_FRAME_CHILD")) {
+    tests::runOnOwnDisplay("TG_FRAME_CHILD", {QStringLiteral("moveAndResizeThroughWindowManager")});
     return;
   }
   QWidget w;
@@ -240,15 +143,15 @@ void FrameTest::moveAndResizeThroughWindowManager() {
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
 
-  QRect before = serverGeometry(&w);
-  QPoint moved = dragWith(&w, before.center(), QPoint(120, 80), [&w] { ui::MoveWindow(&w); });
-  QTRY_COMPARE_WITH_TIMEOUT(serverGeometry(&w), before.translated(moved), 30000);
+  QRect before = ui::ServerGeometry(&w);
+  QPoint moved = tests::dragWith(&w, before.center(), QPoint(120, 80), [&w] { ui::MoveWindow(&w); });
+  QTRY_COMPARE_WITH_TIMEOUT(ui::ServerGeometry(&w), before.translated(moved), 30000);
   QVERIFY(moved.x() >= 100);
 
-  before = serverGeometry(&w);
-  moved = dragWith(&w, before.bottomRight() - QPoint(2, 2), QPoint(60, 40),
-                   [&w] { ui::ResizeFromCorner(&w, QStringLiteral("bottomright")); });
-  QTRY_COMPARE_WITH_TIMEOUT(serverGeometry(&w).topLeft(), before.topLeft(), 30000);
-  QTRY_COMPARE_WITH_TIMEOUT(serverGeometry(&w).size(), before.size() + QSize(moved.x(), moved.y()), 30000);
+  before = ui::ServerGeometry(&w);
+  moved = tests::dragWith(&w, before.bottomRight() - QPoint(2, 2), QPoint(60, 40),
+                          [&w] { ui::ResizeFromCorner(&w, QStringLiteral("bottomright")); });
+  QTRY_COMPARE_WITH_TIMEOUT(ui::ServerGeometry(&w).topLeft(), before.topLeft(), 30000);
+  QTRY_COMPARE_WITH_TIMEOUT(ui::ServerGeometry(&w).size(), before.size() + QSize(moved.x(), moved.y()), 30000);
   QVERIFY(moved.x() >= 40);
 }

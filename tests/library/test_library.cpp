@@ -30,6 +30,7 @@
 #include "service/media_metadata.h"
 #include "service/signal_manager.h"
 #include "service/thread_manager.h"
+#include "tests/common/page_log.h"
 #include "tests/common/test_environment.h"
 #include "ui/views/web_view.h"
 
@@ -1019,98 +1020,83 @@ void LibraryTest::pageDrivesTheLibrary() {
   window.resize(400, 300);
   window.load(QUrl(QStringLiteral("vireola://vireola/library-test/page.html")));
   QVERIFY(webview->browser());
-  auto pageLog = [webview] { return QJsonDocument::fromJson(webview->browser()->title().toUtf8()).array(); };
-  // The arguments of the first entry with the tag, or null.
-  auto seen = [&pageLog](const QString& tag) -> QJsonValue {
-    for (const QJsonValue& entry : pageLog()) {
-      if (entry.toArray().at(0).toString() == tag) {
-        return entry.toArray().at(1);
-      }
-    }
-    return QJsonValue();
-  };
-  auto indexOf = [&pageLog](const QString& tag) {
-    const QJsonArray log = pageLog();
-    for (int i = 0; i < log.size(); ++i) {
-      if (log.at(i).toArray().at(0).toString() == tag) return i;
-    }
-    return -1;
-  };
-  auto js = [webview](const QString& script) { webview->browser()->page()->runJavaScript(script); };
-  QTRY_VERIFY_WITH_TIMEOUT(!seen("ready").isNull(), 60000);
+  const tests::PageLog page(webview);
+  QTRY_VERIFY_WITH_TIMEOUT(!page.first("ready").isNull(), 60000);
 
   // The version event comes before the call's own empty answer.
-  js("callAndReport('version', 'music_library.queryLibraryVersion', []);"
-     "callAndReport('path', 'music_library.getLibraryPath', ['<mymusic>']);");
-  QTRY_VERIFY_WITH_TIMEOUT(!seen("path").isNull(), 30000);
-  QCOMPARE(seen("onquerylibraryversion"), QJsonValue(QJsonArray{"3", "3"}));
-  QVERIFY(indexOf("onquerylibraryversion") < indexOf("version"));
-  QCOMPARE(seen("path"), QJsonValue(QJsonArray{QStandardPaths::writableLocation(QStandardPaths::MusicLocation)}));
+  page.run(
+      "callAndReport('version', 'music_library.queryLibraryVersion', []);"
+      "callAndReport('path', 'music_library.getLibraryPath', ['<mymusic>']);");
+  QTRY_VERIFY_WITH_TIMEOUT(!page.first("path").isNull(), 30000);
+  QCOMPARE(page.first("onquerylibraryversion"), QJsonValue(QJsonArray{"3", "3"}));
+  QVERIFY(page.indexOf("onquerylibraryversion") < page.indexOf("version"));
+  QCOMPARE(page.first("path"), QJsonValue(QJsonArray{QStandardPaths::writableLocation(QStandardPaths::MusicLocation)}));
 
-  js(QStringLiteral("callAndReport('add', 'music_library.addLibrary', [%1, 10]);")
-         .arg(QString::fromUtf8(QJsonDocument(QJsonArray{lib}).toJson(QJsonDocument::Compact)).mid(1).chopped(1)));
-  QTRY_VERIFY_WITH_TIMEOUT(!seen("onaddend").isNull(), 60000);
-  QCOMPARE(seen("onaddend"), QJsonValue(QJsonArray{QJsonObject{{"library", lib}, {"result", 0}, {"reason", ""},
-                                                                {"dirs", QJsonArray{lib}}},
-                                                    0, ""}));
-  QCOMPARE(seen("onaddprogress"), QJsonValue(QJsonArray{lib, 2, ""}));
-  QTRY_VERIFY_WITH_TIMEOUT(!seen("onobserveLibrary").isNull(), 30000);
+  page.run(
+      QStringLiteral("callAndReport('add', 'music_library.addLibrary', [%1, 10]);")
+          .arg(QString::fromUtf8(QJsonDocument(QJsonArray{lib}).toJson(QJsonDocument::Compact)).mid(1).chopped(1)));
+  QTRY_VERIFY_WITH_TIMEOUT(!page.first("onaddend").isNull(), 60000);
+  QCOMPARE(page.first("onaddend"),
+           QJsonValue(QJsonArray{
+               QJsonObject{{"library", lib}, {"result", 0}, {"reason", ""}, {"dirs", QJsonArray{lib}}}, 0, ""}));
+  QCOMPARE(page.first("onaddprogress"), QJsonValue(QJsonArray{lib, 2, ""}));
+  QTRY_VERIFY_WITH_TIMEOUT(!page.first("onobserveLibrary").isNull(), 30000);
 
   // A text runs as SQL text, a list as a list; both answer with the request's id.
-  js("callAndReport('sql1', 'music_library.execSql', ['q1', 'SELECT title, artist FROM track ORDER BY title COLLATE pinyin_asc']);");
-  QTRY_VERIFY_WITH_TIMEOUT(!seen("onexecsql").isNull(), 30000);
-  QCOMPARE(seen("onexecsql"),
-           QJsonValue(QJsonArray{QJsonObject{{"id", "q1"}, {"error", 0},
-                                             {"value", QJsonArray{QJsonObject{{"title", "Zed"}, {"artist", ",C,"}},
-                                                                  QJsonObject{{"title", "apple"}, {"artist", ",A,B,"}}}}}}));
-  js("callAndReport('sql2', 'music_library.execSql', ['q2', ['SELECT count(*) AS n FROM track', 'SELEKT']]);");
-  auto all = [&pageLog](const QString& tag) {
-    QJsonArray found;
-    for (const QJsonValue& entry : pageLog()) {
-      if (entry.toArray().at(0).toString() == tag) found.append(entry.toArray().at(1));
-    }
-    return found;
-  };
-  QTRY_COMPARE_WITH_TIMEOUT(all("onexecsql").size(), 2, 30000);
-  QCOMPARE(all("onexecsql").at(1),
-           QJsonValue(QJsonArray{QJsonObject{{"id", "q2"}, {"error", 1}, {"value", QJsonArray{QJsonObject{{"n", 2}}}}}}));
+  page.run(
+      "callAndReport('sql1', 'music_library.execSql', ['q1', 'SELECT title, artist FROM track ORDER BY title COLLATE "
+      "pinyin_asc']);");
+  QTRY_VERIFY_WITH_TIMEOUT(!page.first("onexecsql").isNull(), 30000);
+  QCOMPARE(
+      page.first("onexecsql"),
+      QJsonValue(QJsonArray{QJsonObject{{"id", "q1"},
+                                        {"error", 0},
+                                        {"value", QJsonArray{QJsonObject{{"title", "Zed"}, {"artist", ",C,"}},
+                                                             QJsonObject{{"title", "apple"}, {"artist", ",A,B,"}}}}}}));
+  page.run("callAndReport('sql2', 'music_library.execSql', ['q2', ['SELECT count(*) AS n FROM track', 'SELEKT']]);");
+  QTRY_COMPARE_WITH_TIMEOUT(page.all("onexecsql").size(), 2, 30000);
+  QCOMPARE(
+      page.all("onexecsql").at(1),
+      QJsonValue(QJsonArray{QJsonObject{{"id", "q2"}, {"error", 1}, {"value", QJsonArray{QJsonObject{{"n", 2}}}}}}));
 
   // Tags of one file, and a cue sheet that cannot be read, come back under their ids.
-  js(QStringLiteral("callAndReport('info', 'music_library.readMusicInfo', ['r1', '%1', false]);"
-                    "callAndReport('cue', 'music_library.parseCueInfo', ['c1', '%2', true]);")
-         .arg(lib + "/a.mp3", lib + "/none.cue"));
-  QTRY_VERIFY_WITH_TIMEOUT(!seen("onparsecueinfo").isNull() && !seen("onreadmusicinfo").isNull(), 30000);
-  const QJsonArray info = seen("onreadmusicinfo").toArray();
+  page.run(QStringLiteral("callAndReport('info', 'music_library.readMusicInfo', ['r1', '%1', false]);"
+                          "callAndReport('cue', 'music_library.parseCueInfo', ['c1', '%2', true]);")
+               .arg(lib + "/a.mp3", lib + "/none.cue"));
+  QTRY_VERIFY_WITH_TIMEOUT(!page.first("onparsecueinfo").isNull() && !page.first("onreadmusicinfo").isNull(), 30000);
+  const QJsonArray info = page.first("onreadmusicinfo").toArray();
   QCOMPARE(info.at(0).toString(), QStringLiteral("r1"));
   QCOMPARE(info.at(1).toString(), lib + "/a.mp3");
   QCOMPARE(info.at(2).toInt(), 0);
   QCOMPARE(info.at(3).toObject().value("title").toString(), QStringLiteral("apple"));
-  QCOMPARE(seen("onparsecueinfo").toArray().at(0).toString(), QStringLiteral("c1"));
-  QVERIFY(seen("onparsecueinfo").toArray().at(1).toInt() != 0);
+  QCOMPARE(page.first("onparsecueinfo").toArray().at(0).toString(), QStringLiteral("c1"));
+  QVERIFY(page.first("onparsecueinfo").toArray().at(1).toInt() != 0);
 
   // Hide one song; then watch the folder and see a new song arrive.
-  js(QStringLiteral("callAndReport('items', 'music_library.removeLibraryItems', [[{id: '%1', path: '', removefile: false}]]);"
-                    "callAndReport('observe', 'music_library.observeLibrary', ['%2']);")
-         .arg(md5(lib + "/a.mp3"), lib));
-  QTRY_VERIFY_WITH_TIMEOUT(!seen("onremovelibraryitems").isNull() && !seen("observe").isNull(), 30000);
-  QCOMPARE(seen("onremovelibraryitems"), QJsonValue(QJsonArray{QJsonObject{{"fail", QJsonArray()}}}));
+  page.run(
+      QStringLiteral(
+          "callAndReport('items', 'music_library.removeLibraryItems', [[{id: '%1', path: '', removefile: false}]]);"
+          "callAndReport('observe', 'music_library.observeLibrary', ['%2']);")
+          .arg(md5(lib + "/a.mp3"), lib));
+  QTRY_VERIFY_WITH_TIMEOUT(!page.first("onremovelibraryitems").isNull() && !page.first("observe").isNull(), 30000);
+  QCOMPARE(page.first("onremovelibraryitems"), QJsonValue(QJsonArray{QJsonObject{{"fail", QJsonArray()}}}));
   QCOMPARE(query("SELECT ignored FROM track WHERE id = ?", {md5(lib + "/a.mp3")})[0].toMap().value("ignored").toInt(), 1);
   drain(g_app->localMusicManager);
   drain(g_app->localMusicSlave);  // the watcher shares its thread
-  const int observed_before = pageLog().size();
+  const int observed_before = page.entries().size();
   QVERIFY(copyTo(makeMp3(fixtureDir(), 31, "New", "N", "Al"), outside + "/n.mp3"));
   QVERIFY(QFile::rename(outside + "/n.mp3", lib + "/n.mp3"));
-  QTRY_VERIFY_WITH_TIMEOUT(pageLog().size() > observed_before &&
-                               pageLog().last().toArray().at(0).toString() == QLatin1String("onobserveLibrary"),
+  QTRY_VERIFY_WITH_TIMEOUT(page.entries().size() > observed_before &&
+                               page.entries().last().toArray().at(0).toString() == QLatin1String("onobserveLibrary"),
                            60000);
   QCOMPARE(query("SELECT title FROM track WHERE id = ?", {md5(lib + "/n.mp3")})[0].toMap().value("title").toString(),
            QStringLiteral("New"));
 
-  js(QStringLiteral("callAndReport('unwatch', 'music_library.removeObserveLibrary', ['%1']);"
-                    "callAndReport('remove', 'music_library.removeLibrary', ['%1']);")
-         .arg(lib));
-  QTRY_VERIFY_WITH_TIMEOUT(!seen("onremovelibrary").isNull(), 30000);
-  QCOMPARE(seen("onremovelibrary"), QJsonValue(QJsonArray{lib, 0, ""}));
+  page.run(QStringLiteral("callAndReport('unwatch', 'music_library.removeObserveLibrary', ['%1']);"
+                          "callAndReport('remove', 'music_library.removeLibrary', ['%1']);")
+               .arg(lib));
+  QTRY_VERIFY_WITH_TIMEOUT(!page.first("onremovelibrary").isNull(), 30000);
+  QCOMPARE(page.first("onremovelibrary"), QJsonValue(QJsonArray{lib, 0, ""}));
   QVERIFY(query("SELECT id FROM track").isEmpty());
 }
 

@@ -36,6 +36,7 @@
 #include "qtcef/qcef_webview.h"
 #include "ui/views/web_view.h"
 #include "tests/common/http_test_server.h"
+#include "tests/common/page_log.h"
 #include "tests/common/test_environment.h"
 
 Q_DECLARE_METATYPE(QList<qint64>)
@@ -1020,26 +1021,24 @@ void PlaybackTest::pageDrivesPlayback() {
   window.resize(300, 200);
   window.load(QUrl(QStringLiteral("vireola://vireola/playback-test/page.html")));
   QVERIFY(webview->browser());
-  auto pageLog = [webview] { return QJsonDocument::fromJson(webview->browser()->title().toUtf8()).array(); };
+  const tests::PageLog page(webview);
   // The arguments of the first entry with the tag whose arguments pass the check.
-  auto seen = [&pageLog](const QString& tag, std::function<bool(const QJsonArray&)> check) {
-    for (const QJsonValue& entry : pageLog()) {
-      const QJsonArray pair = entry.toArray();
-      if (pair.at(0).toString() == tag && check(pair.at(1).toArray())) {
-        return pair.at(1).toArray();
+  auto seen = [&page](const QString& tag, std::function<bool(const QJsonArray&)> check) {
+    for (const QJsonValue& arguments : page.all(tag)) {
+      if (check(arguments.toArray())) {
+        return arguments.toArray();
       }
     }
     return QJsonArray();
   };
   auto any = [](const QJsonArray&) { return true; };
-  auto run = [webview](const QString& script) { webview->browser()->page()->runJavaScript(script); };
   QTRY_VERIFY_WITH_TIMEOUT(!seen("ready", any).isEmpty(), 60000);
   QCOMPARE(seen("ready", any), (QJsonArray{1.0}));
 
   const QString path = QString::fromUtf8(QJsonDocument(QJsonArray{mp3_}).toJson(QJsonDocument::Compact));
-  run(QStringLiteral("callAndReport('load', 'audio_player.load', ['pid-1', {type: 0, path: %1[0]}]);"
-                     "callAndReport('play', 'audio_player.play', ['pid-1', 'resume-1']);")
-          .arg(path));
+  page.run(QStringLiteral("callAndReport('load', 'audio_player.load', ['pid-1', {type: 0, path: %1[0]}]);"
+                          "callAndReport('play', 'audio_player.play', ['pid-1', 'resume-1']);")
+               .arg(path));
   QTRY_VERIFY_WITH_TIMEOUT(!seen("onLoad", [](const QJsonArray& a) { return a.at(1)["code"] == 0; }).isEmpty(), 30000);
   const QJsonArray loaded = seen("onLoad", [](const QJsonArray& a) { return a.at(1)["code"] == 0; });
   QCOMPARE(loaded.at(0), QJsonValue("pid-1"));
@@ -1053,8 +1052,8 @@ void PlaybackTest::pageDrivesPlayback() {
 
   // Seek, volume and mute, in the page's units.
   QTRY_VERIFY_WITH_TIMEOUT(player->isSeekable(), 30000);
-  run(QStringLiteral("callAndReport('seek', 'audio_player.seek', ['pid-1', 'seek-1', 2.5]);"
-                     "callAndReport('volume', 'audio_player.setVolume', ['x', 'volume-1', 0.5]);"));
+  page.run(QStringLiteral("callAndReport('seek', 'audio_player.seek', ['pid-1', 'seek-1', 2.5]);"
+                          "callAndReport('volume', 'audio_player.setVolume', ['x', 'volume-1', 0.5]);"));
   QTRY_VERIFY_WITH_TIMEOUT(!seen("onSeek", any).isEmpty(), 30000);
   const QJsonArray sought = seen("onSeek", any);
   QCOMPARE(sought.at(1), QJsonValue("seek-1"));
@@ -1064,12 +1063,12 @@ void PlaybackTest::pageDrivesPlayback() {
                            kFadeTimeoutMs);
   QCOMPARE(seen("onVolume", [](const QJsonArray& a) { return a.at(1) == "volume-1"; }),
            (QJsonArray{"", "volume-1", 0, 0.5}));
-  run(QStringLiteral("callAndReport('mute', 'audio_player.mute', [true]);"
-                     "callAndReport('muted', 'audio_player.isMuted', []);"
-                     "callAndReport('duration', 'audio_player.duration', []);"
-                     "callAndReport('time', 'audio_player.getCurrentTime', []);"
-                     "callAndReport('buffer', 'audio_player.getDownloadSchedule', []);"
-                     "callAndReport('getVolume', 'audio_player.getVolume', []);"));
+  page.run(QStringLiteral("callAndReport('mute', 'audio_player.mute', [true]);"
+                          "callAndReport('muted', 'audio_player.isMuted', []);"
+                          "callAndReport('duration', 'audio_player.duration', []);"
+                          "callAndReport('time', 'audio_player.getCurrentTime', []);"
+                          "callAndReport('buffer', 'audio_player.getDownloadSchedule', []);"
+                          "callAndReport('getVolume', 'audio_player.getVolume', []);"));
   QTRY_VERIFY_WITH_TIMEOUT(!seen("getVolume", any).isEmpty(), 30000);
   QCOMPARE(seen("muted", any), (QJsonArray{true}));
   QVERIFY(player->isMuted());
@@ -1079,17 +1078,17 @@ void PlaybackTest::pageDrivesPlayback() {
   QCOMPARE(seen("getVolume", any), (QJsonArray{0.5}));
 
   // Pause, then stop: a stop brings no play state.
-  run(QStringLiteral("callAndReport('mute', 'audio_player.mute', [false]);"
-                     "callAndReport('pause', 'audio_player.pause', ['pid-1', 'pause-1']);"));
+  page.run(QStringLiteral("callAndReport('mute', 'audio_player.mute', [false]);"
+                          "callAndReport('pause', 'audio_player.pause', ['pid-1', 'pause-1']);"));
   QTRY_VERIFY_WITH_TIMEOUT(!seen("onPlayState", [](const QJsonArray& a) { return a.at(2) == 2; }).isEmpty(),
                            kFadeTimeoutMs);
   QCOMPARE(seen("onPlayState", [](const QJsonArray& a) { return a.at(2) == 2; }), (QJsonArray{"pid-1", "pause-1", 2}));
-  run(QStringLiteral("callAndReport('stop', 'audio_player.stop', ['pid-1']);"));
+  page.run(QStringLiteral("callAndReport('stop', 'audio_player.stop', ['pid-1']);"));
   QTRY_COMPARE_WITH_TIMEOUT(player->state(), QMediaPlayer::StoppedState, kFadeTimeoutMs);
 
   // A track the player refuses.
   QTest::ignoreMessage(QtWarningMsg, "[MediaPlayer]::load() invalid track_info!");
-  run(QStringLiteral("callAndReport('bad load', 'audio_player.load', ['pid-2', {type: 4, songId: '5'}]);"));
+  page.run(QStringLiteral("callAndReport('bad load', 'audio_player.load', ['pid-2', {type: 4, songId: '5'}]);"));
   QTRY_VERIFY_WITH_TIMEOUT(!seen("onLoad", [](const QJsonArray& a) { return a.at(0) == "pid-2"; }).isEmpty(), 30000);
   QCOMPARE(seen("onLoad", [](const QJsonArray& a) { return a.at(0) == "pid-2"; }),
            (QJsonArray{"pid-2", QJsonObject{{"code", 10003}}}));

@@ -34,6 +34,7 @@
 #include "service/storage_manager.h"
 #include "service/thread_manager.h"
 #include "tests/common/http_test_server.h"
+#include "tests/common/page_log.h"
 #include "tests/common/test_environment.h"
 
 namespace {
@@ -936,17 +937,8 @@ void StorageTest::pageUsesStorageAndDownload() {
   window.resize(400, 300);
   window.load(QUrl(QStringLiteral("vireola://vireola/storage-test/page.html")));
   QVERIFY(webview->browser());
-  auto pageLog = [webview] { return QJsonDocument::fromJson(webview->browser()->title().toUtf8()).array(); };
-  auto seen = [&pageLog](const QString& tag) {
-    QJsonArray result;
-    for (const QJsonValue& entry : pageLog()) {
-      if (entry.toArray().at(0).toString() == tag) {
-        result.append(entry.toArray().at(1));
-      }
-    }
-    return result;
-  };
-  QTRY_VERIFY_WITH_TIMEOUT(seen(QStringLiteral("loaded")).size() == 1, 60000);
+  const tests::PageLog page(webview);
+  QTRY_VERIFY_WITH_TIMEOUT(page.all(QStringLiteral("loaded")).size() == 1, 60000);
 
   // A value as JavaScript source text.
   auto jsText = [](const QJsonValue& value) {
@@ -966,33 +958,33 @@ void StorageTest::pageUsesStorageAndDownload() {
       "callAndReport('start', 'download.start', [%4]);")
       .arg(jsText(download_dir_ + QStringLiteral("\\")), jsText(download_dir_),
            jsText(download_dir_ + QStringLiteral("/none")), jsText(task));
-  webview->browser()->page()->runJavaScript(script);
+  page.run(script);
 
   auto downloadDone = [&] {
-    for (const QJsonValue& event : seen(QStringLiteral("download.onprocess"))) {
+    for (const QJsonValue& event : page.all(QStringLiteral("download.onprocess"))) {
       if (event.toArray().at(1).toObject().value(QStringLiteral("islast")).toInt() == 1) {
         return true;
       }
     }
     return false;
   };
-  QTRY_VERIFY_WITH_TIMEOUT(downloadDone() && !seen(QStringLiteral("storage.onexecsqldone")).isEmpty() &&
-                               !seen(QStringLiteral("storage.onreadfromfiledone")).isEmpty(),
+  QTRY_VERIFY_WITH_TIMEOUT(downloadDone() && !page.all(QStringLiteral("storage.onexecsqldone")).isEmpty() &&
+                               !page.all(QStringLiteral("storage.onreadfromfiledone")).isEmpty(),
                            kWaitMs);
   // The page's extension hands a list result to the callback as its arguments.
-  QCOMPARE(seen(QStringLiteral("init")),
+  QCOMPARE(page.all(QStringLiteral("init")),
            (QJsonArray{QJsonArray{download_dir_ + QStringLiteral("/"), QStringLiteral("cache")}}));
-  QCOMPARE(seen(QStringLiteral("writable")), (QJsonArray{QJsonArray{true}}));
-  QCOMPARE(seen(QStringLiteral("missing")), (QJsonArray{QJsonArray{false}}));
-  QCOMPARE(seen(QStringLiteral("save")), (QJsonArray{QJsonArray()}));
-  QCOMPARE(seen(QStringLiteral("storage.onsavetofiledone")), (QJsonArray{QJsonArray{"t1", 0}}));
-  QCOMPARE(seen(QStringLiteral("storage.onreadfromfiledone")), (QJsonArray{QJsonArray{"t2", 0, "page text"}}));
-  QCOMPARE(seen(QStringLiteral("storage.onexecsqldone")),
+  QCOMPARE(page.all(QStringLiteral("writable")), (QJsonArray{QJsonArray{true}}));
+  QCOMPARE(page.all(QStringLiteral("missing")), (QJsonArray{QJsonArray{false}}));
+  QCOMPARE(page.all(QStringLiteral("save")), (QJsonArray{QJsonArray()}));
+  QCOMPARE(page.all(QStringLiteral("storage.onsavetofiledone")), (QJsonArray{QJsonArray{"t1", 0}}));
+  QCOMPARE(page.all(QStringLiteral("storage.onreadfromfiledone")), (QJsonArray{QJsonArray{"t2", 0, "page text"}}));
+  QCOMPARE(page.all(QStringLiteral("storage.onexecsqldone")),
            (QJsonArray{QJsonArray{"q1", 0, QJsonArray{QJsonObject{{"two", 2}}}}}));
-  QCOMPARE(seen(QStringLiteral("start")), (QJsonArray{QJsonArray()}));
+  QCOMPARE(page.all(QStringLiteral("start")), (QJsonArray{QJsonArray()}));
   // The refused call was made first and is never answered.
-  QVERIFY(seen(QStringLiteral("bad init")).isEmpty());
-  QCOMPARE(seen(QStringLiteral("download.onprocess")).last().toArray().at(0).toString(), QStringLiteral("d1"));
+  QVERIFY(page.all(QStringLiteral("bad init")).isEmpty());
+  QCOMPARE(page.all(QStringLiteral("download.onprocess")).last().toArray().at(0).toString(), QStringLiteral("d1"));
   QCOMPARE(readFile(download_dir_ + QStringLiteral("/page/song.mp3")), song_);
   QTRY_COMPARE_WITH_TIMEOUT(g_app->settingsManager->value(QStringLiteral("ServiceStorage"),
                                                           QStringLiteral("cache-capacity")).toDouble(),

@@ -1,0 +1,50 @@
+#include "tests/common/own_display.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+
+#include "tests/common/program_output.h"
+
+namespace tests {
+
+bool onOwnDisplay(const char* variable) { return qgetenv(variable) == "own-display"; }
+
+void runOnOwnDisplay(const char* variable, const QStringList& arguments) {
+  QProcess xvfb;
+  xvfb.start(QStringLiteral("Xvfb"),
+             {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
+              QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+  QVERIFY(xvfb.waitForStarted(30000));
+  while (!xvfb.canReadLine()) {
+    QVERIFY(xvfb.waitForReadyRead(30000));
+  }
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(xvfb.readLine()).trimmed());
+  environment.insert(QString::fromLatin1(variable), QStringLiteral("own-display"));
+  environment.insert(QStringLiteral("TMPDIR"), QDir::homePath());
+  QProcess window_manager;
+  window_manager.setProcessEnvironment(environment);
+  window_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+  QVERIFY(window_manager.waitForStarted(30000));
+  // A loaded machine may take a while to bring the window manager up.
+  QTRY_VERIFY_WITH_TIMEOUT(
+      programOutput(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
+                    environment)
+          .contains(QStringLiteral("window id")),
+      60000);
+  QProcess child;
+  child.setProcessEnvironment(environment);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), arguments);
+  const bool finished = child.waitForFinished(300000);
+  const QByteArray output = child.readAll();
+  window_manager.terminate();
+  window_manager.waitForFinished(30000);
+  xvfb.terminate();
+  xvfb.waitForFinished(30000);
+  QVERIFY2(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+}
+
+}  // namespace tests
