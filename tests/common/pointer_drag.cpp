@@ -15,14 +15,15 @@ namespace {
 
 void xdotool(const QStringList& arguments) { programOutput(QStringLiteral("xdotool"), arguments); }
 
+// Moves the display's pointer to a global position.
+void pointerTo(const QPoint& global) {
+  xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
+}
+
 }  // namespace
 
 QString windowProperty(QWidget* w, const QString& property) {
   return programOutput(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w->winId()), property});
-}
-
-void pointerTo(const QPoint& global) {
-  xdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
 }
 
 QPoint dragWith(QWidget* w, const QPoint& from, const QPoint& delta, const std::function<void()>& start) {

@@ -11,9 +11,6 @@ namespace tests {
 // What xprop reports for one property of the widget's window.
 QString windowProperty(QWidget* w, const QString& property);
 
-// Moves the display's pointer to a global position (xdotool).
-void pointerTo(const QPoint& global);
-
 // Presses the first button at `from`, lets `start` hand the drag to the window manager,
 // then moves the pointer by `delta` until the window manager follows it, and releases.
 // Answers the pointer's movement while the window manager had the drag.
