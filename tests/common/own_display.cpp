@@ -12,7 +12,10 @@ namespace tests {
 bool onOwnDisplay(const char* variable) { return qgetenv(variable) == "own-display"; }
 
 void runOnOwnDisplay(const char* variable, const QStringList& arguments) {
+  // Nobody reads the servers' diagnostics: they go nowhere, since a full pipe would
+  // block the server (the keymap compiler's warnings alone can fill one).
   QProcess xvfb;
+  xvfb.setStandardErrorFile(QProcess::nullDevice());
   xvfb.start(QStringLiteral("Xvfb"),
              {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
               QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
@@ -26,6 +29,8 @@ void runOnOwnDisplay(const char* variable, const QStringList& arguments) {
   environment.insert(QStringLiteral("TMPDIR"), QDir::homePath());
   QProcess window_manager;
   window_manager.setProcessEnvironment(environment);
+  window_manager.setStandardOutputFile(QProcess::nullDevice());
+  window_manager.setStandardErrorFile(QProcess::nullDevice());
   window_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
   QVERIFY(window_manager.waitForStarted(30000));
   // A loaded machine may take a while to bring the window manager up.
