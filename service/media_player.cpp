@@ -109,22 +109,36 @@ void MediaPlayer::startPlayFade() {
   animateVolume(twoThirds(saved_volume_));
 }
 
-void MediaPlayer::pauseWithFade() {
-  if (fading_) {
-    pending_action_ = kActionPause;
-    has_pending_action_ = true;
-  } else {
-    startPauseFade();
+void MediaPlayer::startFade(PlayerAction action) {
+  switch (action) {
+    case kActionStop:
+      stopWithFade();
+      break;
+    case kActionPause:
+      startPauseFade();
+      break;
+    case kActionPlay:
+      startPlayFade();
+      break;
   }
 }
 
-void MediaPlayer::playWithFade() {
+// While a fade runs, the request waits and is carried out when the fade ends.
+void MediaPlayer::queueOrStartFade(PlayerAction action) {
   if (fading_) {
-    pending_action_ = kActionPlay;
+    pending_action_ = action;
     has_pending_action_ = true;
   } else {
-    startPlayFade();
+    startFade(action);
   }
+}
+
+void MediaPlayer::pauseWithFade() {
+  queueOrStartFade(kActionPause);
+}
+
+void MediaPlayer::playWithFade() {
+  queueOrStartFade(kActionPlay);
 }
 
 void MediaPlayer::togglePlayPause() {
@@ -174,18 +188,8 @@ void MediaPlayer::handleStateChanged() {
   emit volumeChangedWithAnimation(saved_volume_);
 
   if (has_pending_action_) {
-    switch (pending_action_) {
-      case kActionStop:
-        stopWithFade();
-        break;
-      case kActionPause:
-        startPauseFade();
-        break;
-      case kActionPlay:
-        startPlayFade();
-        break;
-    }
     has_pending_action_ = false;
+    startFade(pending_action_);
   }
 }
 

@@ -69,6 +69,8 @@ class MediaPlayer : public QMediaPlayer {
  private:
   void startPauseFade();
   void startPlayFade();
+  void startFade(PlayerAction action);
+  void queueOrStartFade(PlayerAction action);
   void animateVolume(int target);
 
   TrackInfo* track_info_;
