@@ -21,11 +21,19 @@ ThreadManager::ThreadManager() {
 }
 
 ThreadManager::~ThreadManager() {
-  stopThreads(kStopTimeoutMs);
-  for (QThread** thread : {&downloadThread, &mediaCacheThread, &backgroundThread, &storageThread, &libraryThread}) {
-    if (*thread && (*thread)->isFinished()) {
+  // Every worker is asked to finish first, so that they wind down together.
+  for (QThread** thread : threadMembers()) {
+    if (*thread) {
+      (*thread)->quit();
+    }
+  }
+  for (QThread** thread : threadMembers()) {
+    if (!*thread) {
+      continue;
+    }
+    if ((*thread)->wait(static_cast<unsigned long>(kStopTimeoutMs))) {
       delete *thread;
-    } else if (*thread) {
+    } else {
       // Deleting a running thread would abort the process; leave it to the OS.
       qCritical() << "[ThreadManager]::~ThreadManager() worker thread did not stop in time";
     }
@@ -33,18 +41,8 @@ ThreadManager::~ThreadManager() {
   }
 }
 
-void ThreadManager::stopThreads(int timeout_ms) {
-  const QThread* const threads[] = {downloadThread, mediaCacheThread, backgroundThread, storageThread, libraryThread};
-  for (const QThread* thread : threads) {
-    if (thread) {
-      const_cast<QThread*>(thread)->quit();
-    }
-  }
-  for (const QThread* thread : threads) {
-    if (thread) {
-      const_cast<QThread*>(thread)->wait(static_cast<unsigned long>(timeout_ms));
-    }
-  }
+std::array<QThread**, 5> ThreadManager::threadMembers() {
+  return {&downloadThread, &mediaCacheThread, &backgroundThread, &storageThread, &libraryThread};
 }
 
 bool ThreadManager::deleteObject(QObject* object, int timeout_ms) {

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <array>
+
 class QThread;
 
 namespace service {
@@ -14,11 +16,6 @@ class ThreadManager : public QObject {
  public:
   ThreadManager();
   ~ThreadManager() override;
-
-  // Asks every worker thread to finish and waits for each, at most timeout_ms.
-  // Called before the managers living on them are deleted, so that no slot of theirs
-  // is running then; idempotent.
-  void stopThreads(int timeout_ms);
 
   // Deletes an object that may live on a worker thread. The object's thread is asked to
   // finish and waited for (at most timeout_ms) first, so that no slot of the object is
@@ -34,6 +31,7 @@ class ThreadManager : public QObject {
 
  private:
   QThread* startThread(int priority);
+  std::array<QThread**, 5> threadMembers();
 };
 
 }  // namespace service
