@@ -12,6 +12,7 @@
 #include "service/album_cover_cache.h"
 #include "service/command_line.h"
 #include "service/download_manager.h"
+#include "service/keybinder.h"
 #include "service/local_music_manager.h"
 #include "service/local_music_slave.h"
 #include "service/log_manager.h"
@@ -19,13 +20,16 @@
 #include "service/media_metadata.h"
 #include "service/media_player.h"
 #include "service/media_player_cache.h"
+#include "service/popup_menu_manager.h"
 #include "service/process_manager.h"
 #include "service/proxy_manager.h"
 #include "service/settings_manager.h"
 #include "service/signal_manager.h"
 #include "service/storage_manager.h"
+#include "service/system_tray_icon.h"
 #include "service/thread_manager.h"
 #include "service/url_manager.h"
+#include "ui/views/popup_menu_style.h"
 #include "ui/window_manager.h"
 
 Application* g_app = nullptr;
@@ -95,6 +99,8 @@ void Application::initManagers() {
   threadManager = new service::ThreadManager();
   settingsManager = new service::SettingsManager();
   commandLine = new service::CommandLine();
+  // The in-app shortcuts get their window (the mini player) once that window is wired in.
+  keybinder = new service::Keybinder();
   localMusicManager = new service::LocalMusicManager();
   localMusicSlave = new service::LocalMusicSlave();
   albumCoverCache = new service::AlbumCoverCache();
@@ -103,11 +109,21 @@ void Application::initManagers() {
   mediaMetadata = new service::MediaMetadata();
   mediaPlayer = new service::MediaPlayer();
   urlManager = new service::UrlManager();
+  systemTrayIcon = new service::SystemTrayIcon(signalManager);
+  // The menus' pictures come from the skin manager once it is wired in; until then
+  // they take the palette's colours.
+  popupMenuManager = new service::PopupMenuManager(systemTrayIcon, signalManager,
+                                                   [] { return new ui::PopupMenuStyle(nullptr); });
   processManager = new service::ProcessManager();
   storageManager = new service::StorageManager();
   lrcManager = new service::LrcManager();
   proxyManager = new service::ProxyManager();
   windowManager = new ui::WindowManager(nullptr);
+  native::Peers bridge_peers;
+  bridge_peers.keybinder = keybinder;
+  bridge_peers.popup_menu_manager = popupMenuManager;
+  bridge_peers.system_tray_icon = systemTrayIcon;
+  windowManager->setBridgePeers(bridge_peers);
 }
 
 // The deletion order: the window and lyric managers before the media player they show,
@@ -120,14 +136,17 @@ void Application::initManagers() {
 // mediaPlayerCache, threadManager, logManager.
 void Application::deleteManagers() {
   deleteManager(commandLine);
+  deleteManager(keybinder);
   deleteManager(localMusicManager);
   deleteManager(localMusicSlave);
   deleteManager(lrcManager);
   deleteManager(windowManager);
   deleteManager(mediaPlayer);
+  deleteManager(popupMenuManager);
   deleteManager(proxyManager);
   deleteManager(processManager);
   deleteManager(signalManager);
+  deleteManager(systemTrayIcon);
   deleteManager(urlManager);
   deleteManager(mediaMetadata);
   deleteManager(storageManager);

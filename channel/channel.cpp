@@ -22,4 +22,9 @@ Channel::Channel(QWidget* window) : QObject(nullptr) {
   winhelper = new native::WinHelper(this, window);
 }
 
+void Channel::setPeers(const native::Peers& peers) {
+  tray_icon->setPeers(peers);
+  winhelper->setPeers(peers);
+}
+
 }  // namespace channel

@@ -48,6 +48,9 @@ class Channel : public QObject {
   // window: the web window whose page this channel serves (kept by the winhelper object).
   explicit Channel(QWidget* window);
 
+  // Hands the objects that use services their peers.
+  void setPeers(const native::Peers& peers);
+
   native::App* app = nullptr;
   native::AudioPlayer* audio_player = nullptr;
   native::Browser* browser = nullptr;

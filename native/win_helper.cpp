@@ -10,6 +10,8 @@
 
 #include "app/application.h"
 #include "service/command_line.h"
+#include "service/keybinder.h"
+#include "service/popup_menu_manager.h"
 #include "service/signal_manager.h"
 #include "ui/views/web_view.h"
 #include "ui/window_manager.h"
@@ -48,6 +50,51 @@ void WinHelper::connectSignals() {
     connect(g_app->signalManager, &service::SignalManager::onRequestMainWindowClose, this,
             &WinHelper::onclose);
   }
+}
+
+void WinHelper::setPeers(const Peers& peers) {
+  if (keybinder_) disconnect(keybinder_, nullptr, this, nullptr);
+  if (popup_menu_manager_) disconnect(popup_menu_manager_, nullptr, this, nullptr);
+  keybinder_ = peers.keybinder;
+  popup_menu_manager_ = peers.popup_menu_manager;
+  // The services exist once: every page hears every menu choice and hotkey.
+  if (keybinder_) {
+    connect(keybinder_, &service::Keybinder::onHotkey, this, &WinHelper::onHotkey);
+    connect(keybinder_, &service::Keybinder::onRegisterHotkeyResult, this, &WinHelper::onRegisterHotkeyResult);
+    connect(keybinder_, &service::Keybinder::onUnregisterHotkeyResult, this, &WinHelper::onUnregisterHotkeyResult);
+  }
+  if (popup_menu_manager_) {
+    connect(popup_menu_manager_, &service::PopupMenuManager::onMenuItemClicked, this, &WinHelper::onmenuclick);
+    connect(popup_menu_manager_, &service::PopupMenuManager::onMenuHide, this, &WinHelper::onmenuhide);
+  }
+}
+
+service::Keybinder* WinHelper::keybinder(const char* method) const {
+  Q_ASSERT(keybinder_);
+  if (!keybinder_) qCritical() << "[WinHelper]::" << method << "no key binder handed in";
+  return keybinder_;
+}
+
+service::PopupMenuManager* WinHelper::popupMenuManager(const char* method) const {
+  Q_ASSERT(popup_menu_manager_);
+  if (!popup_menu_manager_) qCritical() << "[WinHelper]::" << method << "no popup menu manager handed in";
+  return popup_menu_manager_;
+}
+
+void WinHelper::hidePopupMenu() {
+  if (auto* menus = popupMenuManager("hidePopupMenu")) emit menus->hidePopupMenu();
+}
+
+void WinHelper::popupMenu(const QVariantMap& conf, int menu_type) {
+  if (auto* menus = popupMenuManager("popupMenu")) emit menus->popupMenu(conf, menu_type);
+}
+
+void WinHelper::registerHotkey(const QString& action_name, const QVariantList& keys, bool is_global) {
+  if (auto* binder = keybinder("registerHotkey")) emit binder->registerHotkey(action_name, keys, is_global);
+}
+
+void WinHelper::unregisterHotkey(const QString& action_name, bool is_global) {
+  if (auto* binder = keybinder("unregisterHotkey")) emit binder->unregisterHotkey(action_name, is_global);
 }
 
 void WinHelper::showState(void (ui::WebView::*show)()) {

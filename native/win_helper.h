@@ -8,6 +8,8 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include "native/peers.h"
+
 namespace ui {
 class WebView;
 }
@@ -25,6 +27,9 @@ class WinHelper : public QObject {
 
   QWidget* window() const { return window_; }
 
+  // Connects to the menu and hotkey services of `peers`.
+  void setPeers(const Peers& peers);
+
  public slots:
   void bringWindowToTop();
   void destroyWindow();
@@ -35,9 +40,12 @@ class WinHelper : public QObject {
   QVariantMap getWindowInfo(const QString& info);
   double getWindowOpacity();
   QVariantMap getWindowPosition();
+  void hidePopupMenu();
   void initMainWindow();
   void launchWindow(const QString& url, const QVariantMap& position, const QVariantMap& options);
   void loadingFinished();
+  void popupMenu(const QVariantMap& conf, int menu_type);
+  void registerHotkey(const QString& action_name, const QVariantList& keys, bool is_global);
   void setClipBoardData(const QString& content);
   void setFilesToClipboard(const QString& action, const QStringList& files);
   void setNativeWindowShow();
@@ -48,6 +56,7 @@ class WinHelper : public QObject {
   void setWindowTitle(const QString& title);
   void showWindow(const QString& state);
   void sizeWindow(const QString& position);
+  void unregisterHotkey(const QString& action_name, bool is_global);
 
  signals:
   void onAeroStyleChanged();
@@ -75,8 +84,13 @@ class WinHelper : public QObject {
   // Changes the web window's state through its own show operation.
   void showState(void (ui::WebView::*show)());
   void updateTrayMenu();
+  // The service, or null after a loud complaint.
+  service::Keybinder* keybinder(const char* method) const;
+  service::PopupMenuManager* popupMenuManager(const char* method) const;
 
   QPointer<QWidget> window_;
+  QPointer<service::Keybinder> keybinder_;
+  QPointer<service::PopupMenuManager> popup_menu_manager_;
   bool page_loaded_ = false;
 };
 

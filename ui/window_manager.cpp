@@ -8,6 +8,8 @@
 
 #include "app/application.h"
 #include "service/command_line.h"
+#include "channel/channel.h"
+#include "qtcef/qcef_webview.h"
 #include "ui/views/web_view.h"
 
 namespace ui {
@@ -43,6 +45,7 @@ void WindowManager::initMainWindow() {
 
 void WindowManager::openWindow(const QString& url, bool visible, bool resizable, ui::WebView* owner) {
   auto* window = new WebView();
+  window->webview()->channel()->setPeers(bridge_peers_);
   window->load(QUrl(url, QUrl::TolerantMode));
   if (!url.startsWith(QLatin1String(kEntryPage))) {
     window->setWindowModality(Qt::ApplicationModal);

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include "native/peers.h"
+
 namespace ui {
 
 class WebView;
@@ -26,6 +28,9 @@ class WindowManager : public QObject {
   void closeAllWindows();
 
   const QList<WebView*>& windows() const { return windows_; }
+
+  // The services every window's bridge objects use, handed to each window it opens.
+  void setBridgePeers(const native::Peers& peers) { bridge_peers_ = peers; }
 
  signals:
   void onChooseColor(QString element_id, int red, int green, int blue);
@@ -52,6 +57,7 @@ class WindowManager : public QObject {
   void forgetWindow(QObject* window);
 
   QList<WebView*> windows_;
+  native::Peers bridge_peers_;
 };
 
 }  // namespace ui
