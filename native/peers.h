@@ -1,19 +1,41 @@
 #pragma once
 
 namespace service {
+class CommandLine;
+class DownloadManager;
 class Keybinder;
+class LocalMusicManager;
+class LocalMusicSlave;
+class MediaMetadata;
+class MediaPlayer;
 class PopupMenuManager;
+class SignalManager;
+class StorageManager;
 class SystemTrayIcon;
 }  // namespace service
 
 namespace native {
 
-// The services behind the bridge objects, handed in by the wiring place. A bridge object
-// that is asked for a service it was not given fails loudly.
+class WindowOpener;
+
+// The services the bridge objects of a web window use, one field per peer. The wiring
+// place fills one and hands it to the window manager, which hands it down through each
+// web window to its channel and the bridge objects; none of them looks a service up
+// anywhere else. Not owned: the services outlive every window.
 struct Peers {
+  service::SignalManager* signalManager = nullptr;
+  service::MediaPlayer* mediaPlayer = nullptr;
+  service::LocalMusicManager* localMusicManager = nullptr;
+  service::LocalMusicSlave* localMusicSlave = nullptr;
+  service::MediaMetadata* mediaMetadata = nullptr;
+  service::StorageManager* storageManager = nullptr;
+  service::DownloadManager* downloadManager = nullptr;
+  service::CommandLine* commandLine = nullptr;
   service::Keybinder* keybinder = nullptr;
-  service::PopupMenuManager* popup_menu_manager = nullptr;
-  service::SystemTrayIcon* system_tray_icon = nullptr;
+  service::PopupMenuManager* popupMenuManager = nullptr;
+  service::SystemTrayIcon* systemTrayIcon = nullptr;
+  // Opens further web windows and reports the answers of the dialogs it shows.
+  WindowOpener* windowOpener = nullptr;
 };
 
 }  // namespace native

@@ -4,37 +4,27 @@
 #include <QIcon>
 #include <QUrl>
 
+#include "base/required_peer.h"
 #include "base/text_file.h"
 #include "service/system_tray_icon.h"
 
 namespace native {
 
-TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {
+TrayIcon::TrayIcon(QObject* parent, const Peers& peers) : QObject(parent), peers_(peers) {
   setObjectName(QStringLiteral("tray_icon"));
+  // The icon exists once: every page hears its clicks.
+  if (service::SystemTrayIcon* icon = trayIcon()) {
+    connect(icon, &service::SystemTrayIcon::onClick, this, &TrayIcon::onclick);
+    connect(icon, &service::SystemTrayIcon::onRightClick, this, &TrayIcon::onrightclick);
+  }
 }
 
-void TrayIcon::setPeers(const Peers& peers) {
-  if (tray_icon_) {
-    disconnect(tray_icon_, nullptr, this, nullptr);
-  }
-  tray_icon_ = peers.system_tray_icon;
-  if (!tray_icon_) {
-    return;
-  }
-  connect(tray_icon_, &service::SystemTrayIcon::onClick, this, &TrayIcon::onclick);
-  connect(tray_icon_, &service::SystemTrayIcon::onRightClick, this, &TrayIcon::onrightclick);
-}
-
-service::SystemTrayIcon* TrayIcon::trayIcon(const char* method) const {
-  Q_ASSERT(tray_icon_);
-  if (!tray_icon_) {
-    qCritical() << "[TrayIcon]::" << method << "no system tray icon handed in";
-  }
-  return tray_icon_;
+service::SystemTrayIcon* TrayIcon::trayIcon() const {
+  return base::HasPeer(peers_.systemTrayIcon, "TrayIcon", "system tray icon") ? peers_.systemTrayIcon : nullptr;
 }
 
 void TrayIcon::install() {
-  if (auto* icon = trayIcon("install")) icon->setVisible(true);
+  if (auto* icon = trayIcon()) icon->setVisible(true);
 }
 
 void TrayIcon::popBalloon(const QVariantMap& options) {
@@ -42,21 +32,21 @@ void TrayIcon::popBalloon(const QVariantMap& options) {
 }
 
 void TrayIcon::setIcon(const QString& uri) {
-  if (auto* icon = trayIcon("setIcon")) {
+  if (auto* icon = trayIcon()) {
     icon->setIcon(QIcon(base::GetWebappResourcePath(QUrl(uri, QUrl::TolerantMode))));
   }
 }
 
 void TrayIcon::setToolTip(const QString& tooltip) {
-  if (auto* icon = trayIcon("setToolTip")) icon->setToolTip(tooltip);
+  if (auto* icon = trayIcon()) icon->setToolTip(tooltip);
 }
 
 void TrayIcon::uninstall() {
-  if (auto* icon = trayIcon("uninstall")) icon->setVisible(false);
+  if (auto* icon = trayIcon()) icon->setVisible(false);
 }
 
 bool TrayIcon::wasInstall() {
-  auto* icon = trayIcon("wasInstall");
+  auto* icon = trayIcon();
   return icon && icon->isVisible();
 }
 

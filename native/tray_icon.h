@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -17,10 +16,8 @@ class TrayIcon : public QObject {
   Q_OBJECT
 
  public:
-  explicit TrayIcon(QObject* parent);
-
-  // Connects to the tray icon of `peers`.
-  void setPeers(const Peers& peers);
+  // peers: the tray icon it shows and dresses.
+  TrayIcon(QObject* parent, const Peers& peers);
 
  public slots:
   void install();
@@ -37,9 +34,9 @@ class TrayIcon : public QObject {
 
  private:
   // The tray icon, or null after a loud complaint.
-  service::SystemTrayIcon* trayIcon(const char* method) const;
+  service::SystemTrayIcon* trayIcon() const;
 
-  QPointer<service::SystemTrayIcon> tray_icon_;
+  const Peers peers_;
 };
 
 }  // namespace native

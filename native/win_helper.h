@@ -6,13 +6,9 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
-#include <QWidget>
 
 #include "native/peers.h"
-
-namespace ui {
-class WebView;
-}
+#include "native/window_host.h"
 
 namespace native {
 
@@ -23,12 +19,10 @@ class WinHelper : public QObject {
   Q_OBJECT
 
  public:
-  WinHelper(QObject* parent, QWidget* window);
+  // window: the web window whose page this object serves (may be null: nothing to drive).
+  WinHelper(QObject* parent, WindowHost* window, const Peers& peers);
 
-  QWidget* window() const { return window_; }
-
-  // Connects to the menu and hotkey services of `peers`.
-  void setPeers(const Peers& peers);
+  WindowHost* window() const { return window_; }
 
  public slots:
   void bringWindowToTop();
@@ -79,18 +73,12 @@ class WinHelper : public QObject {
 
  private:
   void connectSignals();
-  // The window as a web window; null for any other widget.
-  ui::WebView* webView() const;
   // Changes the web window's state through its own show operation.
-  void showState(void (ui::WebView::*show)());
+  void showState(void (WindowHost::*show)());
   void updateTrayMenu();
-  // The service, or null after a loud complaint.
-  service::Keybinder* keybinder(const char* method) const;
-  service::PopupMenuManager* popupMenuManager(const char* method) const;
 
-  QPointer<QWidget> window_;
-  QPointer<service::Keybinder> keybinder_;
-  QPointer<service::PopupMenuManager> popup_menu_manager_;
+  QPointer<WindowHost> window_;
+  const Peers peers_;
   bool page_loaded_ = false;
 };
 

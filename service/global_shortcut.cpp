@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 
+#include "base/required_peer.h"
 #include "service/keyboard_event_filter.h"
 
 namespace service {
@@ -39,10 +40,7 @@ KeySym keySymOf(int qt_key) {
 }  // namespace
 
 GlobalShortcut::GlobalShortcut(const QKeySequence& sequence, KeyboardEventFilter* filter) : filter_(filter) {
-  Q_ASSERT(filter_);
-  if (!filter_) {
-    qCritical() << "[GlobalShortcut] no keyboard event filter handed in";
-  }
+  base::HasPeer(filter_, "GlobalShortcut", "keyboard event filter");
   const int combination = sequence.isEmpty() ? 0 : sequence[0];
   const int key = combination & ~kModifierBits;
   const KeySym sym = keySymOf(key);

@@ -4,6 +4,7 @@
 #include <QShortcut>
 #include <QWidget>
 
+#include "base/required_peer.h"
 #include "service/global_shortcut.h"
 #include "service/web_key_codes.h"
 
@@ -29,10 +30,6 @@ Keybinder::~Keybinder() {
 }
 
 void Keybinder::setShortcutWindow(QWidget* window) {
-  Q_ASSERT(window);
-  if (!window) {
-    qCritical() << "[Keybinder] no window handed in to own the in-app shortcuts";
-  }
   shortcut_window_ = window;
 }
 
@@ -79,8 +76,7 @@ void Keybinder::registerGlobalHotkey(const QString& action_name, const QVariantL
 void Keybinder::registerInAppHotkey(const QString& action_name, const QVariantList& keys) {
   QShortcut* shortcut = in_app_hotkeys_.value(action_name);
   if (!shortcut) {
-    if (!shortcut_window_) {
-      qCritical() << "[Keybinder]::registerInAppHotkey() no window owns the in-app shortcuts:" << action_name;
+    if (!base::HasPeer(shortcut_window_.data(), "Keybinder", "window for the in-app shortcuts")) {
       emit onRegisterHotkeyResult(action_name, false, 1);
       return;
     }

@@ -28,7 +28,7 @@ class Keybinder : public QObject {
   ~Keybinder() override;
 
   // The window that owns the in-app shortcuts (they die with it); handed in by the
-  // wiring place once that window exists.
+  // wiring place once that window exists, taken back (null) before it goes.
   void setShortcutWindow(QWidget* window);
 
  signals:

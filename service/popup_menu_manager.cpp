@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QUrl>
 
+#include "base/required_peer.h"
 #include "base/system_info.h"
 #include "base/text_file.h"
 #include "service/signal_manager.h"
@@ -54,10 +55,9 @@ PopupMenuManager::PopupMenuManager(SystemTrayIcon* tray_icon, SignalManager* sig
       unity_(base::IsUnityDesktop()),
       popup_menu_(nullptr) {
   setObjectName(QStringLiteral("popup_menu_manager"));
-  Q_ASSERT(tray_icon && signal_manager && make_style_);
-  if (!tray_icon) qCritical() << "[PopupMenuManager] no system tray icon handed in";
-  if (!signal_manager) qCritical() << "[PopupMenuManager] no signal manager handed in";
-  if (!make_style_) qCritical() << "[PopupMenuManager] no menu style handed in: menus use the platform look";
+  base::HasPeer(tray_icon, "PopupMenuManager", "system tray icon");
+  base::HasPeer(signal_manager, "PopupMenuManager", "signal manager");
+  base::HasPeer(make_style_ ? this : nullptr, "PopupMenuManager", "menu style");
 
   popup_menu_ = newMenu();
   connect(popup_menu_, &QMenu::triggered, this, &PopupMenuManager::handleMenuActionTriggered);
@@ -121,8 +121,7 @@ void PopupMenuManager::handlePopupMenu(const QVariantMap& conf, int menu_type) {
       QJsonDocument::fromJson(conf.value(QStringLiteral("hotkey")).toString().toUtf8()).object();
 
   if (unity_ && menu_type == kTrayMenuType) {
-    if (!tray_icon_) {
-      qCritical() << "[PopupMenuManager] no tray icon for the tray menu";
+    if (!base::HasPeer(tray_icon_, "PopupMenuManager", "system tray icon")) {
       return;
     }
     QMenu* tray_menu = tray_icon_->trayMenu();
@@ -204,10 +203,8 @@ void PopupMenuManager::handleMenuActionTriggered(QAction* action) {
   const QString id = action->data().toString();
   emit onMenuItemClicked(id);
   if (unity_ && id == QLatin1String(kNowPlayingId)) {
-    if (signal_manager_) {
+    if (base::HasPeer(signal_manager_, "PopupMenuManager", "signal manager")) {
       emit signal_manager_->onRequestChangeToMain();
-    } else {
-      qCritical() << "[PopupMenuManager] no signal manager to ask for the main window";
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QMenu>
 
+#include "base/required_peer.h"
 #include "base/system_info.h"
 #include "service/signal_manager.h"
 
@@ -15,10 +16,7 @@ SystemTrayIcon::SystemTrayIcon(SignalManager* signal_manager) : QSystemTrayIcon(
     setContextMenu(menu_);
   }
   connect(this, &QSystemTrayIcon::activated, this, &SystemTrayIcon::handleTrayActivated);
-  Q_ASSERT(signal_manager);
-  if (!signal_manager) {
-    qCritical() << "[SystemTrayIcon] no signal manager handed in: tray menu updates are lost";
-  } else if (unity) {
+  if (base::HasPeer(signal_manager, "SystemTrayIcon", "signal manager") && unity) {
     // The page answers a right click with its tray menu, which rebuilds it in place.
     connect(signal_manager, &SignalManager::onUpdateSystemTrayContextMenu, this, &SystemTrayIcon::onRightClick);
   }

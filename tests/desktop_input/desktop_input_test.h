@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include "native/peers.h"
+#include "tests/common/wired_managers.h"
 #include "ui/views/menu_skin.h"
 
 class QWidget;
@@ -43,20 +45,30 @@ class ColourSkin : public ui::MenuSkin {
   QColor text_;
 };
 
-// The services the tests wire, as the program's wiring place does.
-struct Services {
-  explicit Services(const ui::MenuSkin* skin);
-  ~Services();
-  service::SignalManager* signal_manager;
-  service::SystemTrayIcon* tray_icon;
-  service::Keybinder* keybinder;
-  service::PopupMenuManager* popup_menus;
+// The services under test, made by the program's wiring place; the popup menus draw
+// with the given skin.
+class Services {
+ public:
+  explicit Services(const ui::MenuSkin* skin = nullptr);
+
+  // The peers of a web window (the window manager and what it uses made on first use).
+  native::Peers peers();
+
+  service::SignalManager* const signal_manager;
+  service::SystemTrayIcon* const tray_icon;
+  service::Keybinder* const keybinder;
+  service::PopupMenuManager* const popup_menus;
+
+ private:
+  explicit Services(tests::WiredManagers* managers);
+  static tests::WiredManagers* wire(const ui::MenuSkin* skin);
+  std::unique_ptr<tests::WiredManagers> managers_;
 };
 
 // A web window on the test page with the services behind its bridge, its page loaded.
 class PageWindow {
  public:
-  explicit PageWindow(const Services& services);
+  explicit PageWindow(Services& services);
   ~PageWindow();
   ui::WebView* window() const { return window_.get(); }
   // The page's report entries with the tag (see page.html), oldest first.

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "channel/channel.h"
+#include "app/manager_wiring.h"
 #include "native/peers.h"
 #include "qtcef/browser/scheme_handler.h"
 #include "qtcef/qcef_webview.h"
@@ -60,26 +61,26 @@ QPixmap ColourSkin::picture(const QString& skin_path) const {
   return QPixmap(path);
 }
 
-Services::Services(const ui::MenuSkin* skin)
-    : signal_manager(new service::SignalManager),
-      tray_icon(new service::SystemTrayIcon(signal_manager)),
-      keybinder(new service::Keybinder),
-      popup_menus(new service::PopupMenuManager(tray_icon, signal_manager,
-                                                [skin] { return new ui::PopupMenuStyle(skin); })) {}
-
-Services::~Services() {
-  delete popup_menus;
-  delete keybinder;
-  delete tray_icon;
-  delete signal_manager;
+tests::WiredManagers* Services::wire(const ui::MenuSkin* skin) {
+  auto* managers = new tests::WiredManagers({ManagerId::signalManager, ManagerId::systemTrayIcon, ManagerId::keybinder});
+  // The test's popup menu manager takes the wired one's place, with the test's skin.
+  managers->popupMenuManager = new service::PopupMenuManager(managers->systemTrayIcon, managers->signalManager,
+                                                             [skin] { return new ui::PopupMenuStyle(skin); });
+  return managers;
 }
 
-PageWindow::PageWindow(const Services& services) : window_(new ui::WebView) {
-  native::Peers peers;
-  peers.keybinder = services.keybinder;
-  peers.popup_menu_manager = services.popup_menus;
-  peers.system_tray_icon = services.tray_icon;
-  window_->webview()->channel()->setPeers(peers);
+Services::Services(const ui::MenuSkin* skin) : Services(wire(skin)) {}
+
+Services::Services(tests::WiredManagers* managers)
+    : signal_manager(managers->signalManager),
+      tray_icon(managers->systemTrayIcon),
+      keybinder(managers->keybinder),
+      popup_menus(managers->popupMenuManager),
+      managers_(managers) {}
+
+native::Peers Services::peers() { return managers_->peers(); }
+
+PageWindow::PageWindow(Services& services) : window_(new ui::WebView(services.peers())) {
   window_->setGeometry(100, 100, 480, 360);
   window_->load(QUrl(QStringLiteral("vireola://vireola/desktop-input-test/page.html")));
 }

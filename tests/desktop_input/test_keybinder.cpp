@@ -39,7 +39,7 @@ void DesktopInputTest::unusableGlobalKeysAreRefused_data() {
 void DesktopInputTest::unusableGlobalKeysAreRefused() {
   TG_ON_OWN_DISPLAY();
   QFETCH(QVariantList, keys);
-  Services services(nullptr);
+  Services services;
   QSignalSpy results(services.keybinder, &service::Keybinder::onRegisterHotkeyResult);
   emit services.keybinder->registerHotkey(QStringLiteral("bad"), keys, true);
   QCOMPARE(results.count(), 1);
@@ -55,7 +55,7 @@ void DesktopInputTest::unusableGlobalKeysAreRefused() {
 // reaches the program, and none of the lock-modifier variants stays grabbed.
 void DesktopInputTest::grabHeldByAnotherClientFails() {
   TG_ON_OWN_DISPLAY();
-  Services services(nullptr);
+  Services services;
   PageWindow page(services);
   QTRY_VERIFY_WITH_TIMEOUT(page.loaded(), 60000);
   {
@@ -80,7 +80,7 @@ void DesktopInputTest::grabHeldByAnotherClientFails() {
 // CapsLock on too, and stop with their unregistration.
 void DesktopInputTest::globalHotkeysFromThePage() {
   TG_ON_OWN_DISPLAY();
-  Services services(nullptr);
+  Services services;
   PageWindow page(services);
   QTRY_VERIFY_WITH_TIMEOUT(page.loaded(), 60000);
   call(page, "winhelper.registerHotkey", "['play', [17, 18, 80], true]");
@@ -129,7 +129,7 @@ void DesktopInputTest::globalHotkeysFromThePage() {
 // the focus; re-registered, only the new keys fire.
 void DesktopInputTest::inAppHotkeysFromThePage() {
   TG_ON_OWN_DISPLAY();
-  Services services(nullptr);
+  Services services;
   PageWindow page(services);
   QTRY_VERIFY_WITH_TIMEOUT(page.loaded(), 60000);
   // Without a window to own them, in-app shortcuts cannot exist: said, not pretended.
@@ -175,7 +175,7 @@ void DesktopInputTest::inAppHotkeysFromThePage() {
 // earlier one working (the grab stays while any action uses it).
 void DesktopInputTest::sharedCombinationAndReRegistration() {
   TG_ON_OWN_DISPLAY();
-  Services services(nullptr);
+  Services services;
   QSignalSpy results(services.keybinder, &service::Keybinder::onRegisterHotkeyResult);
   QSignalSpy presses(services.keybinder, &service::Keybinder::onHotkey);
   emit services.keybinder->registerHotkey("first", {17, 18, 79}, true);

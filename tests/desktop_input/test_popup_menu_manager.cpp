@@ -146,7 +146,7 @@ void DesktopInputTest::menuIconPath() {
 // What the builder makes of each kind of element.
 void DesktopInputTest::menuBuiltFromDescription() {
   TG_ON_OWN_DISPLAY();
-  Services services(nullptr);
+  Services services;
   QMenu* menu = services.popup_menus->popupMenuWidget();
   QJsonArray items = playerMenu();
   items.append(item("hidden", "x", {{"enable", false}}));
@@ -213,7 +213,7 @@ void DesktopInputTest::badDescriptionsGiveNoMenu() {
   TG_ON_OWN_DISPLAY();
   QFETCH(QVariant, content);
   QFETCH(QString, warning);
-  Services services(nullptr);
+  Services services;
   QMenu* menu = services.popup_menus->popupMenuWidget();
   emit services.popup_menus->popupMenu(description({item("Play", "play")}), 0);
   QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 30000);
@@ -230,7 +230,7 @@ void DesktopInputTest::badDescriptionsGiveNoMenu() {
 void DesktopInputTest::unityTrayMenu() {
   const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
   qputenv("XDG_CURRENT_DESKTOP", "Unity");
-  Services services(nullptr);
+  Services services;
   qputenv("XDG_CURRENT_DESKTOP", desktop);
   QMenu* tray_menu = services.tray_icon->trayMenu();
   QCOMPARE(services.tray_icon->contextMenu(), tray_menu);
@@ -319,11 +319,7 @@ void DesktopInputTest::menuOpensAsFastAsAPlainMenu() {
   TG_ON_OWN_DISPLAY();
   const ColourSkin skin = ColourSkin::standard();
   Services services(&skin);
-  QWidget window;
-  channel::Channel ch(&window);
-  native::Peers peers;
-  peers.popup_menu_manager = services.popup_menus;
-  ch.setPeers(peers);
+  channel::Channel ch(nullptr, services.peers());
   const QString content = QString::fromUtf8(QJsonDocument(playerMenu()).toJson(QJsonDocument::Compact));
   const QString arguments = QString::fromUtf8(
       QJsonDocument(QJsonArray{QJsonObject{{"content", content}, {"hotkey", "{}"}}, 0}).toJson(QJsonDocument::Compact));

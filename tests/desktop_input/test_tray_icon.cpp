@@ -53,7 +53,7 @@ qtcef::ProcessMessage methodCall(const QString& name, const QString& json) {
 // The icon in a StatusNotifier tray host: installed, dressed and clicked from the page.
 void DesktopInputTest::trayIconInATrayHost() {
   QVERIFY(tray_host_.state() == QProcess::Running);
-  Services services(nullptr);
+  Services services;
   QVERIFY(QSystemTrayIcon::isSystemTrayAvailable());
   QVERIFY(!services.tray_icon->isVisible());
   PageWindow page(services);
@@ -96,12 +96,8 @@ void DesktopInputTest::trayIconInATrayHost() {
 // The tray rows refuse wrong argument counts and types, and answer the balloon call
 // although it shows nothing.
 void DesktopInputTest::trayIconCallsRefused() {
-  Services services(nullptr);
-  QWidget window;
-  channel::Channel ch(&window);
-  native::Peers peers;
-  peers.system_tray_icon = services.tray_icon;
-  ch.setPeers(peers);
+  Services services;
+  channel::Channel ch(nullptr, services.peers());
   QStringList errors;
   QVERIFY(!channel::MethodDispatcher::dispatch(methodCall("tray_icon.install", "[1]"), ch, &errors));
   QCOMPARE(errors, QStringList{"Arguments count mismatch(native::TrayIcon::install), expecting 0."});
@@ -115,8 +111,5 @@ void DesktopInputTest::trayIconCallsRefused() {
   QVERIFY(answer);
   QVERIFY(channel::MethodDispatcher::dispatch(methodCall("tray_icon.uninstall", "[]"), ch));
   QVERIFY(!services.tray_icon->isVisible());
-  // Without a tray icon handed in, the object says so rather than pretending.
-  channel::Channel bare(&window);
-  QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("no system tray icon handed in"));
-  QVERIFY(!bare.tray_icon->wasInstall());
+
 }
