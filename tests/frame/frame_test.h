@@ -64,6 +64,11 @@ class FrameTest : public QObject {
   void secondInstanceHandsOver();
   void noSessionBusRunsAsFirstInstance();
 
+  // test_debugging_switches.cpp: no remote debugging through arguments or environment
+  void inheritedFlagsWithoutDebugging_data();
+  void inheritedFlagsWithoutDebugging();
+  void noDebuggingPortFromEnvironment();
+
   // test_logging.cpp (last: the log manager takes over Qt's message handler)
   void logFormat_data();
   void logFormat();
