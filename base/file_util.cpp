@@ -137,4 +137,39 @@ QString ReadGBKTextFileContent(const QString& path) {
   return codec ? codec->toUnicode(bytes) : QString::fromLocal8Bit(bytes);
 }
 
+QString ResolveInsideFolder(const QString& root, const QString& relative, bool allow_root) {
+  const QString clean_root = QDir::cleanPath(QDir(root).absolutePath());
+  const QString path = QDir::cleanPath(clean_root + QLatin1Char('/') + relative);
+  const QString prefix = clean_root == QLatin1String("/") ? clean_root : clean_root + QLatin1Char('/');
+  if (path == clean_root ? !allow_root : !path.startsWith(prefix)) {
+    return QString();
+  }
+  const QString real_root = QFileInfo(clean_root).canonicalFilePath();
+  if (real_root.isEmpty()) {
+    return QString();
+  }
+  // Up from the path to the deepest part that exists; what lies below it is appended to
+  // its resolved form.
+  QString existing = path;
+  QString missing;
+  while (!QFileInfo::exists(existing)) {
+    const QFileInfo part(existing);
+    // A link whose target is missing: following it would land wherever it points.
+    if (part.isSymLink()) {
+      return QString();
+    }
+    missing = missing.isEmpty() ? part.fileName() : part.fileName() + QLatin1Char('/') + missing;
+    existing = part.path();
+  }
+  QString resolved = QFileInfo(existing).canonicalFilePath();
+  if (!missing.isEmpty()) {
+    resolved += QLatin1Char('/') + missing;
+  }
+  const QString real_prefix = real_root == QLatin1String("/") ? real_root : real_root + QLatin1Char('/');
+  if (resolved == real_root ? !allow_root : !resolved.startsWith(real_prefix)) {
+    return QString();
+  }
+  return path;
+}
+
 }  // namespace file_util

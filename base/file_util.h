@@ -18,6 +18,12 @@ QString GetFileBaseName(const QString& path);
 QString GetFileSuffix(const QString& path);
 bool IsMusicFile(const QString& path);
 QString GetUniqueFilePath(const QString& path);
+// The absolute path of `relative` inside the folder `root`, or an empty text when it would
+// lead out of it: lexically ("..", an absolute part) or through a symbolic link on the
+// way (the existing part of the path is resolved, the rest appended; a dangling link is
+// refused, since writing through it would create its target). With allow_root the root
+// itself is an answer too. The answer is the cleaned lexical path, not the resolved one.
+QString ResolveInsideFolder(const QString& root, const QString& relative, bool allow_root);
 QString GetStringMd5(const QString& text);
 qint64 GetFileSize(const QString& path);
 

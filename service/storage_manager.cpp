@@ -235,8 +235,8 @@ QString StorageManager::getStorageCachePath(const QString& filepath) {
     return QString();
   }
   const QString root = QDir::cleanPath(storage_cache_dir_.absolutePath());
-  QString path = QDir::cleanPath(root + QLatin1Char('/') + filepath);
-  if (path != root && !path.startsWith(root + QLatin1Char('/'))) {
+  QString path = file_util::ResolveInsideFolder(root, filepath, true);
+  if (path.isEmpty()) {
     qWarning() << "[StorageManager]::getStorageCachePath() path leaves the storage folder:" << filepath;
     return QString();
   }

@@ -27,6 +27,8 @@ class FrameTest : public QObject {
   void fileNames_data();
   void fileNames();
   void uniqueFilePath();
+  void resolveInsideFolder_data();
+  void resolveInsideFolder();
   void textFiles();
   void threadManagerThreads();
   void workerObjectDeletedAfterItsSlot();

@@ -340,6 +340,8 @@ void StorageTest::downloadFailsCleanly_data() {
   QTest::newRow("parent folder") << "/song.mp3" << "../escape.mp3";
   QTest::newRow("deep parent folder") << "/song.mp3" << "a/../../escape.mp3";
   QTest::newRow("folder itself") << "/song.mp3" << "a/..";
+  // "out" is a link from the download folder to the folder beside it.
+  QTest::newRow("through a link out") << "/song.mp3" << "out/escape.mp3";
 }
 
 void StorageTest::downloadFailsCleanly() {
@@ -347,11 +349,14 @@ void StorageTest::downloadFailsCleanly() {
   QFETCH(QString, rel_path);
   const QString id = QStringLiteral("fail-%1").arg(counter_);
   const QUrl url = path.startsWith(QLatin1String("http")) ? QUrl(path) : server_.url(path);
+  QFile::remove(download_dir_ + QStringLiteral("/out"));
+  QVERIFY(QFile::link(root_.path(), download_dir_ + QStringLiteral("/out")));
   emit g_app->downloadManager->download(task(id, url, rel_path));
   QTRY_VERIFY_WITH_TIMEOUT(events_->errors.contains(id), kWaitMs);
   QVERIFY(!events_->finished(id));
   QVERIFY(!QFile::exists(download_dir_ + QStringLiteral("/a/x.mp3")));
   QVERIFY(!QFile::exists(root_.filePath(QStringLiteral("escape.mp3"))));
+  QFile::remove(download_dir_ + QStringLiteral("/out"));
 }
 
 void StorageTest::downloadTakesUniqueName() {
@@ -585,6 +590,8 @@ void StorageTest::storedFilePathsStayInside_data() {
   QTest::newRow("parent") << "../outside.txt";
   QTest::newRow("deep parent") << "a/b/../../../outside.txt";
   QTest::newRow("absolute") << (QDir::homePath() + "/.cache/tarnvik-tune-garden/outside.txt");
+  // "up" is a link from the storage folder to the cache root that holds it.
+  QTest::newRow("through a link out") << "up/outside.txt";
 }
 
 void StorageTest::storedFilePathsStayInside() {
@@ -592,6 +599,9 @@ void StorageTest::storedFilePathsStayInside() {
   service::StorageManager* storage = g_app->storageManager;
   const QString outside = file_util::GetCacheDir().filePath(QStringLiteral("outside.txt"));
   QVERIFY(writeFile(outside, "keep"));
+  const QString link = file_util::GetCacheDir().filePath(QStringLiteral("StorageCache/up"));
+  QFile::remove(link);
+  QVERIFY(QFile::link(file_util::GetCacheDir().absolutePath(), link));
   emit storage->saveToFile(QStringLiteral("s"), QStringLiteral("overwritten"), QString(), path);
   emit storage->readFromFile(QStringLiteral("r"), path);
   emit storage->deleteFile(QStringLiteral("d"), QStringLiteral("rel"), QString(), path, false);
@@ -602,6 +612,7 @@ void StorageTest::storedFilePathsStayInside() {
   QCOMPARE(storage_events_->last(QStringLiteral("list")).value(1).toInt(), 1);
   QVERIFY(storage_events_->last(QStringLiteral("list")).value(2).toList().isEmpty());
   QCOMPARE(readFile(outside), QByteArray("keep"));
+  QFile::remove(link);
 }
 
 void StorageTest::temporaryFiles() {
