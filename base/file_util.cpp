@@ -4,8 +4,15 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTextCodec>
 #include <QTextStream>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/stat.h>
 
 namespace file_util {
 
@@ -135,6 +142,68 @@ QString ReadGBKTextFileContent(const QString& path) {
   QTextCodec* codec = QTextCodec::codecForName("GB18030");
   // Without the codec the bytes are read as the locale's text rather than lost.
   return codec ? codec->toUnicode(bytes) : QString::fromLocal8Bit(bytes);
+}
+
+bool MoveFile(const QString& from, const QString& to, QString* error) {
+  auto fail = [error](const QString& why) {
+    if (error) {
+      *error = why;
+    }
+    return false;
+  };
+  const QByteArray source = QFile::encodeName(from);
+  const QByteArray target = QFile::encodeName(to);
+  // Like QFile::rename, a move never replaces a file that is there.
+  struct stat existing;
+  if (::lstat(target.constData(), &existing) == 0) {
+    return fail(QStringLiteral("target exists"));
+  }
+  if (::rename(source.constData(), target.constData()) == 0) {
+    return true;
+  }
+  if (errno != EXDEV) {
+    return fail(QString::fromLocal8Bit(std::strerror(errno)));
+  }
+  QFile in(from);
+  if (!in.open(QIODevice::ReadOnly)) {
+    return fail(in.errorString());
+  }
+  // QSaveFile writes beside the target and renames only on a checked commit; anything
+  // short of that removes its temporary file.
+  QSaveFile out(to);
+  if (!out.open(QIODevice::WriteOnly)) {
+    return fail(out.errorString());
+  }
+  QByteArray block(1 << 20, Qt::Uninitialized);
+  qint64 copied = 0;
+  while (true) {
+    const qint64 got = in.read(block.data(), block.size());
+    if (got < 0) {
+      out.cancelWriting();
+      return fail(in.errorString());
+    }
+    if (got == 0) {
+      break;
+    }
+    if (out.write(block.constData(), got) != got) {
+      const QString why = out.errorString();
+      out.cancelWriting();
+      return fail(why);
+    }
+    copied += got;
+  }
+  if (copied != in.size()) {
+    out.cancelWriting();
+    return fail(QStringLiteral("source changed while it was copied"));
+  }
+  if (!out.commit()) {
+    return fail(out.errorString());
+  }
+  if (!in.remove()) {
+    // The copy is complete and in place: the move has done its work, with a duplicate.
+    qWarning() << "[file_util]::MoveFile() source kept:" << from << in.errorString();
+  }
+  return true;
 }
 
 QString ResolveInsideFolder(const QString& root, const QString& relative, bool allow_root) {

@@ -29,6 +29,7 @@ class FrameTest : public QObject {
   void uniqueFilePath();
   void resolveInsideFolder_data();
   void resolveInsideFolder();
+  void moveFileAcrossFileSystems();
   void textFiles();
   void threadManagerThreads();
   void workerObjectDeletedAfterItsSlot();

@@ -1,7 +1,12 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 #include "base/file_util.h"
 #include "tests/frame/frame_test.h"
@@ -45,4 +50,41 @@ void FrameTest::resolveInsideFolder() {
   if (inside) {
     QCOMPARE(answer, QDir::cleanPath(root + "/" + relative));
   }
+}
+
+// Across file systems a move is a copy: when the disk fills part-way, nothing is left
+// under the final name nor beside it, and the source is kept. A file-size limit stands
+// in for the full disk.
+void FrameTest::moveFileAcrossFileSystems() {
+  QTemporaryDir source_dir;
+  QTemporaryDir target_dir(QStringLiteral("/dev/shm/tg-move-XXXXXX"));
+  QVERIFY(source_dir.isValid() && target_dir.isValid());
+  const QString source = source_dir.filePath("B.bin");
+  const QByteArray content(3 << 20, 'x');
+  {
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+  }
+  const QString target = target_dir.filePath("B.bin");
+
+  struct rlimit saved;
+  QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+  struct rlimit limited = saved;
+  limited.rlim_cur = 1 << 20;
+  const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  QVERIFY(::setrlimit(RLIMIT_FSIZE, &limited) == 0);
+  QString error;
+  const bool moved = file_util::MoveFile(source, target, &error);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, old_handler);
+  QVERIFY(!moved);
+  QVERIFY(!error.isEmpty());
+  QVERIFY(!QFile::exists(target));
+  QCOMPARE(QDir(target_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 0);
+  QCOMPARE(QFileInfo(source).size(), qint64(content.size()));
+
+  // With room, the same move completes and the source is gone.
+  QVERIFY(file_util::MoveFile(source, target, &error));
+  QCOMPARE(QFileInfo(target).size(), qint64(content.size()));
+  QVERIFY(!QFile::exists(source));
 }

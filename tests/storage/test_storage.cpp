@@ -15,6 +15,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtConcurrent>
+#include <QFuture>
 #include <QTest>
 
 #include "app/application.h"
@@ -178,6 +180,7 @@ class StorageTest : public QObject {
   void moveFilesAcrossFileSystems();
   void scaleImage_data();
   void scaleImage();
+  void scaleImageSizesAtOnce();
   void imagesInfo();
 
   void pageInitSettlesFolder_data();
@@ -875,6 +878,31 @@ void StorageTest::scaleImage() {
            QFileDevice::Permissions());
   QCOMPARE(out, service::StorageManager::ScaleImage(source, width, height, scale_type));
   QCOMPARE(storage_events_->events[QStringLiteral("scale")][1], (QVariantList{QStringLiteral("none"), 1, QString()}));
+}
+
+// The image host scales one picture at several sizes at the same time: each answer is
+// the picture at its own size, whole.
+void StorageTest::scaleImageSizesAtOnce() {
+  const QString source = download_dir_ + QStringLiteral("/many.png");
+  QVERIFY(makeImage(source, 800, 400));
+  QList<QFuture<QPair<QString, QSize>>> answers;
+  for (int round = 0; round < 4; ++round) {
+    for (int width = 40; width <= 240; width += 40) {
+      answers.append(QtConcurrent::run([source, width] {
+        const QString out = service::StorageManager::ScaleImage(source, width, 0, 2);
+        return qMakePair(out, QImage(out).size());
+      }));
+    }
+  }
+  QStringList names;
+  for (int i = 0; i < answers.size(); ++i) {
+    answers[i].waitForFinished();
+    const int width = 40 + (i % 6) * 40;
+    QCOMPARE(answers[i].result().second, QSize(width, width / 2));
+    names.append(answers[i].result().first);
+  }
+  names.removeDuplicates();
+  QCOMPARE(names.size(), 6);
 }
 
 void StorageTest::imagesInfo() {
