@@ -9,6 +9,8 @@
 
 namespace service {
 
+class MediaPlayer;
+
 // The state of the lyrics: exactly one at a time.
 enum class LyricFlags {
   Empty,
@@ -26,7 +28,8 @@ class LrcManager : public QObject {
   Q_OBJECT
 
  public:
-  LrcManager();
+  // player: whose track changes reset the lyrics and whose track record completes them.
+  explicit LrcManager(const MediaPlayer* player);
   ~LrcManager() override;
 
   // Looks up the line at a play position (milliseconds) and makes it current.
@@ -86,6 +89,8 @@ class LrcManager : public QObject {
   // Takes the lines and header tags of a parse.
   void takeParsed(const ParsedLyrics& parsed);
   QString placeholderText() const;
+
+  const MediaPlayer* const player_;
 };
 
 }  // namespace service
