@@ -38,6 +38,10 @@ DownloadManager::~DownloadManager() {
   deleteWorkers();
 }
 
+int DownloadManager::workerCount() const {
+  return workers_.size();
+}
+
 void DownloadManager::deleteWorkers() {
   qDeleteAll(workers_);
   workers_.clear();

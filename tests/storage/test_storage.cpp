@@ -477,12 +477,15 @@ void StorageTest::pauseOrCancelOfIdleWorkerChangesNothing() {
   const QString rel = QStringLiteral("i/song.mp3");
   emit wired_->downloadManager->download(task(id, server_.url(QStringLiteral("/song.mp3")), rel));
   QTRY_VERIFY_WITH_TIMEOUT(events_->finished(id), kWaitMs);
+  const int workers = wired_->downloadManager->workerCount();
   emit wired_->downloadManager->pause(id);
   emit wired_->downloadManager->cancel(id);
-  // A second task after them still finds an idle worker and completes.
+  // A second task after them goes to that same worker, idle again, and completes: a
+  // worker left stuck by the pause or cancel would make the pool start another one.
   const QString next = QStringLiteral("idle-next");
   emit wired_->downloadManager->download(task(next, server_.url(QStringLiteral("/song.mp3")), "i/next.mp3"));
   QTRY_VERIFY_WITH_TIMEOUT(events_->finished(next), kWaitMs);
+  QCOMPARE(wired_->downloadManager->workerCount(), workers);
   QVERIFY(!events_->canceled.contains(id));
   QCOMPARE(readFile(download_dir_ + QLatin1Char('/') + rel), song_);
 }
