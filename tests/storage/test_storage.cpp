@@ -167,6 +167,7 @@ class StorageTest : public QObject {
   void storedTextFiles();
   void storedFilePathsStayInside_data();
   void storedFilePathsStayInside();
+  void sidecarLyricsReadByAbsolutePath();
   void temporaryFiles();
   void clearCacheEmptiesSongCache();
   void albumCoverAgeAndDownload();
@@ -602,6 +603,21 @@ void StorageTest::storedFilePathsStayInside() {
   QCOMPARE(storage_events_->last(QStringLiteral("list")).value(1).toInt(), 1);
   QVERIFY(storage_events_->last(QStringLiteral("list")).value(2).toList().isEmpty());
   QCOMPARE(readFile(outside), QByteArray("keep"));
+}
+
+void StorageTest::sidecarLyricsReadByAbsolutePath() {
+  service::StorageManager* storage = g_app->storageManager;
+  const QString lyrics = root_.filePath(QStringLiteral("album/song.LRC"));
+  QDir().mkpath(root_.filePath(QStringLiteral("album")));
+  QVERIFY(writeFile(lyrics, "[00:01.00]line"));
+  emit storage->readFromFile(QStringLiteral("lrc"), lyrics);
+  emit storage->readFromFile(QStringLiteral("missing"), root_.filePath(QStringLiteral("album/none.lrc")));
+  emit storage->readFromFile(QStringLiteral("other"), root_.filePath(QStringLiteral("album/song.txt")));
+  QTRY_VERIFY_WITH_TIMEOUT(storage_events_->last(QStringLiteral("read")).value(0) == QStringLiteral("other"), kWaitMs);
+  const QList<QVariantList> reads = storage_events_->events.value(QStringLiteral("read"));
+  QVERIFY(reads.contains(QVariantList{QStringLiteral("lrc"), 0, QStringLiteral("[00:01.00]line")}));
+  QVERIFY(reads.contains(QVariantList{QStringLiteral("missing"), 1, QString()}));
+  QVERIFY(reads.contains(QVariantList{QStringLiteral("other"), 1, QString()}));
 }
 
 void StorageTest::temporaryFiles() {
