@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -951,7 +953,15 @@ class BridgeTest : public QObject {
     QCOMPARE(window.minimumSize(), QSize(qMin(800, size.width()), qMin(560, size.height())));
     QTRY_COMPARE_WITH_TIMEOUT(window.size(), size, 30000);
     QTRY_VERIFY_WITH_TIMEOUT((window.geometry().center() - available.center()).manhattanLength() <= 2, 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(window.webview()->browser()->title(), QStringLiteral("ready"), 30000);
+    // The page marks itself started once it has shown the window.
+    auto started = std::make_shared<bool>(false);
+    QTRY_VERIFY_WITH_TIMEOUT(([&window, started] {
+                               window.webview()->browser()->page()->runJavaScript(
+                                   QStringLiteral("document.body.dataset.ready === 'true'"),
+                                   [started](const QVariant& value) { *started = value.toBool(); });
+                               return *started;
+                             })(),
+                             30000);
   }
 
   // The widget's channel goes with it, and with it every forwarder.

@@ -85,6 +85,11 @@ class WebappTest : public QObject {
 
   // One user journey, start to restart.
   void firstStartScanPlayLyricsDownloadRestart();
+  // Songs from outside (a file handed over, an address), the queue's commands, and what
+  // a user is told when a file is missing or broken or a download fails.
+  void outsideSongsQueueAndErrors();
+  // Reordering the queue with the real pointer, on a display of its own.
+  void queueReorderByPointerDrag();
 
  private:
   QTemporaryDir root_;
@@ -252,6 +257,119 @@ void WebappTest::firstStartScanPlayLyricsDownloadRestart() {
   // The download folder the page settled is the storage's setting.
   QSettings settings(file_util::GetConfigDir().filePath(QStringLiteral("tarnvik-tune-garden.ini")), QSettings::IniFormat);
   QVERIFY(!settings.value(QStringLiteral("ServiceStorage/download-path")).toString().isEmpty());
+}
+
+void WebappTest::outsideSongsQueueAndErrors() {
+  if (!page_.window()) {
+    DRIVE(page_.start());
+  }
+  const QString outside = root_.filePath(QStringLiteral("outside"));
+  const QString guest = outside + QStringLiteral("/guest.mp3");
+  QVERIFY(tests::AudioFixture::makeMp3(guest, 31, "Guest Star", "Visitor", "Elsewhere"));
+
+  // A file handed over by the command line or a second start plays at once, after the
+  // song in hand, titled from its tags.
+  DRIVE(page_.click("nav-queue"));
+  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=queue-row]:not([hidden])').length === 3", 10000,
+                      "the queue is not as the journey left it"));
+  emit g_app->signalManager->onPlayLocalMusic(guest);
+  DRIVE(page_.waitNative([guest] { return currentFile() == guest && playerState() == QMediaPlayer::PlayingState; }, 30000,
+                         "the handed-over file did not play"));
+  DRIVE(page_.waitFor("document.querySelector('[data-test=pb-title]').textContent === 'Guest Star'", 15000,
+                      "the handed-over file's tags were not shown"));
+  QCOMPARE(page_.texts("[data-test=queue-row] .title"),
+           (QStringList{QString::fromUtf8("阿里山"), "Banana Boat", "Zebra Crossing", "Guest Star"}));
+
+  // Remove one with its button, another with Delete, then clear.
+  DRIVE(page_.clickSelector("[data-test=queue-row][data-index='0'] [data-test=queue-remove]"));
+  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=queue-row]:not([hidden])').length === 3", 5000,
+                      "the remove button did not remove"));
+  DRIVE(page_.focus("[data-test=queue-list]"));
+  DRIVE(page_.press("[data-test=queue-row][data-index='0']"));
+  page_.key(Qt::Key_Delete);
+  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=queue-row]:not([hidden])').length === 2", 5000,
+                      "Delete did not remove the selected song"));
+  QCOMPARE(page_.texts("[data-test=queue-row] .title"), (QStringList{"Zebra Crossing", "Guest Star"}));
+  DRIVE(page_.click("queue-clear"));
+  DRIVE(page_.waitFor("document.querySelector('[data-test=queue-empty]').offsetParent !== null", 5000,
+                      "clearing did not empty the queue"));
+  DRIVE(page_.waitNative([] { return playerState() == QMediaPlayer::StoppedState; }, 10000,
+                         "clearing the queue did not stop the player"));
+
+  // A missing file and a broken one: each says what is wrong, and the program goes on.
+  emit g_app->signalManager->onPlayLocalMusic(outside + QStringLiteral("/gone.mp3"));
+  DRIVE(page_.waitFor("Array.from(document.querySelectorAll('[data-test=toast][data-kind=error]'))"
+                      ".some(t => t.textContent.includes('gone.mp3 is missing'))",
+                      15000, "no message for a missing file"));
+  QVERIFY(tests::AudioFixture::writeText(outside + QStringLiteral("/broken.mp3"), QStringLiteral("not audio at all\n")));
+  emit g_app->signalManager->onPlayLocalMusic(outside + QStringLiteral("/broken.mp3"));
+  DRIVE(page_.waitFor("Array.from(document.querySelectorAll('[data-test=toast][data-kind=error]'))"
+                      ".some(t => t.textContent.includes('\"broken\" cannot be played'))",
+                      30000, "no message for a file that cannot be played"));
+
+  // An address plays as a stream.
+  DRIVE(page_.click("nav-downloads"));
+  const QString stream = server_.url(QStringLiteral("/fetched.mp3")).toString();
+  DRIVE(page_.type("dl-url", stream));
+  DRIVE(page_.click("url-play"));
+  DRIVE(page_.waitNative([stream] {
+    const TrackInfo* info = g_app->mediaPlayer->trackInfo();
+    return info->musicurl == stream && info->type == 4 && playerState() == QMediaPlayer::PlayingState;
+  }, 30000, "the address did not play"));
+
+  // A download the server refuses fails visibly instead of waiting for ever.
+  DRIVE(page_.type("dl-url", server_.url(QStringLiteral("/no-such-song.mp3")).toString()));
+  DRIVE(page_.click("dl-add"));
+  DRIVE(page_.waitFor("document.querySelector('[data-test=dl-row]').dataset.status === 'failed'", 40000,
+                      "the refused download was not reported as failed"));
+  QVERIFY(page_.texts("[data-test=dl-row] [data-test=dl-status]").value(0).contains(QLatin1String("failed")));
+  QVERIFY(!page_.texts("[data-test=dl-row] [data-test=dl-retry]").isEmpty());
+}
+
+void WebappTest::queueReorderByPointerDrag() {
+  if (!tests::onOwnDisplay("TG_WEBAPP_CHILD")) {
+    if (page_.window()) {
+      DRIVE(page_.closeAndStop());
+    }
+    tests::runOnOwnDisplay("TG_WEBAPP_CHILD", {QStringLiteral("queueReorderByPointerDrag")});
+    return;
+  }
+  DRIVE(page_.start());
+  DRIVE(page_.type("welcome-path", music_));
+  DRIVE(page_.click("welcome-add"));
+  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=song-row]:not([hidden])').length === 3", 60000,
+                      "the songs were not listed"));
+  DRIVE(page_.click("play-all"));
+  DRIVE(page_.click("nav-queue"));
+  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=queue-row]:not([hidden])').length === 3", 10000,
+                      "the queue was not filled"));
+  page_.window()->activateWindow();
+  page_.window()->raise();
+
+  // Drag the first song below the last, through the window system's own pointer.
+  const QPoint from = page_.screenCentre("[data-test=queue-row][data-index='0'] .title");
+  const QPoint last = page_.screenCentre("[data-test=queue-row][data-index='2'] .title");
+  QVERIFY(from.x() > 0 && last.x() > 0);
+  const QPoint to = last + QPoint(0, 18);
+  QVERIFY(tests::WebappDriver::xdotool({"mousemove", QString::number(from.x()), QString::number(from.y())}));
+  QTest::qWait(150);
+  QVERIFY(tests::WebappDriver::xdotool({"mousedown", "1"}));
+  for (int step = 1; step <= 8; ++step) {
+    const QPoint at = from + (to - from) * step / 8;
+    QVERIFY(tests::WebappDriver::xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())}));
+    QTest::qWait(60);
+  }
+  QVERIFY(tests::WebappDriver::xdotool({"mouseup", "1"}));
+  DRIVE(page_.waitFor("document.querySelector('[data-test=queue-row][data-index=\"2\"] .title').textContent === '"
+                      + QString::fromUtf8("阿里山") + "'",
+                      10000, "the dragged song did not move to the end"));
+  QCOMPARE(page_.texts("[data-test=queue-row] .title"),
+           (QStringList{"Banana Boat", "Zebra Crossing", QString::fromUtf8("阿里山")}));
+  // The song in hand moved with its row.
+  DRIVE(page_.waitFor("document.querySelector('[data-test=queue-row].playing .title').textContent === '"
+                      + QString::fromUtf8("阿里山") + "'",
+                      5000, "the playing mark did not follow the song"));
+  DRIVE(page_.closeAndStop());
 }
 
 int main(int argc, char** argv) {

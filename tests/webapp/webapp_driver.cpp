@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QProcess>
 #include <QScreen>
 #include <QSet>
 #include <QTest>
@@ -140,6 +141,36 @@ bool WebappDriver::click(const QString& hook, const QString& extra) {
     return false;
   }
   return true;
+}
+
+bool WebappDriver::clickSelector(const QString& selector) {
+  const QVariant done = eval(QStringLiteral("(function(){const e=document.querySelector(%1);"
+                                            "if(!e||e.disabled)return false;e.click();return true;})()")
+                                 .arg(quoted(selector)));
+  if (!done.toBool()) {
+    last_error_ = QStringLiteral("nothing to click at ") + selector;
+    return false;
+  }
+  return true;
+}
+
+bool WebappDriver::press(const QString& selector) {
+  const QVariant done = eval(QStringLiteral(
+      "(function(){const e=document.querySelector(%1);if(!e)return false;"
+      "e.dispatchEvent(new PointerEvent('pointerdown',{bubbles:true,button:0,pointerId:1}));"
+      "e.dispatchEvent(new PointerEvent('pointerup',{bubbles:true,button:0,pointerId:1}));return true;})()")
+                                 .arg(quoted(selector)));
+  if (!done.toBool()) {
+    last_error_ = QStringLiteral("nothing to press at ") + selector;
+    return false;
+  }
+  return true;
+}
+
+bool WebappDriver::xdotool(const QStringList& arguments) {
+  QProcess process;
+  process.start(QStringLiteral("xdotool"), arguments);
+  return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 bool WebappDriver::doubleClick(const QString& selector) {

@@ -38,7 +38,10 @@ class WebappDriver {
 
   // The element with the data-test hook (and the optional extra selector) is clicked.
   bool click(const QString& hook, const QString& extra = QString());
+  bool clickSelector(const QString& selector);
   bool doubleClick(const QString& selector);
+  // Sends pointer-down on an element (what selects a row in the page's lists).
+  bool press(const QString& selector);
   // Types into an input: focuses it, sets the text and sends the input event.
   bool type(const QString& hook, const QString& text);
   // A real key press on the focused page element.
@@ -49,6 +52,8 @@ class WebappDriver {
   QStringList texts(const QString& selector);
   // The centre of an element in screen coordinates, or (-1, -1).
   QPoint screenCentre(const QString& selector);
+  // Runs xdotool with the arguments; false when it failed.
+  static bool xdotool(const QStringList& arguments);
 
   // Grabs the window from the screen into <build>/screenshots/<name>.png; a null image
   // when the grab failed or shows nothing.

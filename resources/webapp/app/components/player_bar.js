@@ -3,6 +3,7 @@
 import { store } from "../store.js";
 import * as player from "../player.js";
 import { slider } from "./slider.js";
+import { setIcon } from "./icons.js";
 import { el, formatTime, coverUrl, placeholder } from "../util.js";
 
 export function mountPlayerBar(root) {
@@ -12,9 +13,9 @@ export function mountPlayerBar(root) {
   const cover = el("div", { class: "cover", test: "pb-cover" }, img);
   const title = el("div", { class: "title", test: "pb-title" });
   const artist = el("div", { class: "artist", test: "pb-artist" });
-  const prev = el("button", { class: "round", test: "pb-prev", "aria-label": "Previous", onclick: () => player.prev() }, "\u23ee");
-  const play = el("button", { class: "round big", test: "pb-play", "aria-label": "Play", onclick: () => player.togglePlay() }, "\u25b6");
-  const next = el("button", { class: "round", test: "pb-next", "aria-label": "Next", onclick: () => player.next() }, "\u23ed");
+  const prev = el("button", { class: "round", test: "pb-prev", "aria-label": "Previous", onclick: () => player.prev() });
+  const play = el("button", { class: "round big", test: "pb-play", "aria-label": "Play", onclick: () => player.togglePlay() });
+  const next = el("button", { class: "round", test: "pb-next", "aria-label": "Next", onclick: () => player.next() });
   const elapsed = el("span", { class: "time", test: "pb-elapsed" }, "0:00");
   const total = el("span", { class: "time", test: "pb-total" }, "0:00");
   let previewing = false;
@@ -29,20 +30,24 @@ export function mountPlayerBar(root) {
       player.seek(f * store.state.player.duration);
     },
   });
-  const mute = el("button", { class: "icon", test: "pb-mute", "aria-label": "Mute", onclick: () => player.setMuted(!store.state.muted) }, "\ud83d\udd0a");
+  const mute = el("button", { class: "icon", test: "pb-mute", "aria-label": "Mute", onclick: () => player.setMuted(!store.state.muted) });
   const volume = slider({ test: "pb-volume", label: "Volume", onInput: (f) => player.setVolume(f), onChange: (f) => player.setVolume(f) });
-  const shuffle = el("button", { class: "icon toggle", test: "pb-shuffle", "aria-label": "Shuffle", onclick: () => player.toggleShuffle() }, "\u292e");
-  const repeat = el("button", { class: "icon toggle", test: "pb-repeat", "aria-label": "Repeat", onclick: () => player.cycleRepeat() }, "\u21bb");
-  const lyrics = el("button", { class: "icon", test: "pb-lyrics", "aria-label": "Lyrics", onclick: () => store.dispatch("setView", "lyrics") }, "\u266a");
+  const shuffle = el("button", { class: "icon toggle", test: "pb-shuffle", "aria-label": "Shuffle", onclick: () => player.toggleShuffle() });
+  const repeat = el("button", { class: "icon toggle", test: "pb-repeat", "aria-label": "Repeat", onclick: () => player.cycleRepeat() });
+  const lyrics = el("button", { class: "icon", test: "pb-lyrics", "aria-label": "Lyrics", onclick: () => store.dispatch("setView", "lyrics") });
   const desktop = el("button", {
     class: "icon toggle", test: "pb-desktop-lyrics", "aria-label": "Desktop lyrics",
     onclick: () => store.dispatch("lyricPrefs", { desktop: !store.state.lyricPrefs.desktop }),
-  }, "\u8bcd");
+  });
   const mini = el("button", {
     class: "icon toggle", test: "pb-mini", "aria-label": "Mini player",
     onclick: () => store.dispatch("lyricPrefs", { mini: !store.state.lyricPrefs.mini }),
-  }, "\u25a3");
+  });
 
+  for (const [button, name] of [[prev, "prev"], [play, "play"], [next, "next"], [mute, "volume"], [shuffle, "shuffle"],
+    [repeat, "repeat"], [lyrics, "lyrics"], [desktop, "desktop"], [mini, "mini"]]) {
+    setIcon(button, name);
+  }
   root.append(
     el("div", { class: "now" }, cover, el("div", { class: "text" }, title, artist)),
     el("div", { class: "center" }, el("div", { class: "controls" }, shuffle, prev, play, next, repeat),
@@ -69,7 +74,7 @@ export function mountPlayerBar(root) {
     root.dataset.state = state.player.state;
     root.dataset.playId = state.player.playId;
     const playing = state.player.state === "playing";
-    play.textContent = playing ? "\u23f8" : "\u25b6";
+    setIcon(play, playing ? "pause" : "play");
     play.setAttribute("aria-label", playing ? "Pause" : "Play");
     play.disabled = !state.queue.length;
     prev.disabled = !state.queue.length;
@@ -77,7 +82,7 @@ export function mountPlayerBar(root) {
     total.textContent = formatTime(state.player.duration);
     paintTime();
     volume.set(state.muted ? 0 : state.volume, `${Math.round(state.volume * 100)}%`);
-    mute.textContent = state.muted || state.volume === 0 ? "\ud83d\udd07" : "\ud83d\udd0a";
+    setIcon(mute, state.muted || state.volume === 0 ? "mute" : "volume");
     mute.setAttribute("aria-pressed", String(!!state.muted));
     shuffle.classList.toggle("on", state.shuffle);
     shuffle.setAttribute("aria-pressed", String(state.shuffle));

@@ -1,6 +1,7 @@
 // The downloads view: add an address, follow progress and speed, pause, resume, cancel.
 import { store } from "../store.js";
 import * as downloads from "../downloads.js";
+import * as player from "../player.js";
 import { el, formatBytes, clearChildren } from "../util.js";
 
 const STATUS = {
@@ -18,10 +19,12 @@ export function mount(root) {
   const folder = el("span", { class: "hint", test: "dl-folder" });
   root.append(el("div", { class: "view-header" }, el("div", { class: "heading" }, el("h1", { test: "view-title" }, "Downloads")),
     el("div", { class: "actions" }, el("button", { test: "dl-open-folder", onclick: downloads.openFolder }, "Open folder"))),
-  el("div", { class: "add-bar" }, input, el("button", { class: "primary", test: "dl-add", onclick: submit }, "Download")),
+  el("div", { class: "add-bar" }, input,
+    el("button", { test: "url-play", onclick: () => { if (player.playUrl(input.value.trim())) input.value = ""; } }, "Play"),
+    el("button", { class: "primary", test: "dl-add", onclick: submit }, "Download")),
   folder);
   const body = el("div", { class: "download-list", test: "dl-list", role: "list" });
-  const empty = el("div", { class: "empty" }, "Nothing downloaded yet. Paste the address of a song above.");
+  const empty = el("div", { class: "empty" }, "Nothing downloaded yet. Paste the address of a song above to download it, or to play it at once.");
   root.append(body, empty);
   const rows = new Map();
 
