@@ -122,9 +122,9 @@ export class VirtualList {
         el.tgRow = -1;
       }
     }
-    VirtualList.frames.push(performance.now() - started);
-    if (VirtualList.frames.length > 4000) {
-      VirtualList.frames.splice(0, 2000);
+    if (globalThis.tgMeasureLists) {
+      // A measuring run asks for each render's time.
+      performance.measure("vlist-render", { start: started, end: performance.now() });
     }
   }
 
@@ -133,6 +133,3 @@ export class VirtualList {
     this.root.removeEventListener("scroll", this.onScroll);
   }
 }
-
-// The scripting time of the latest renders, for measuring.
-VirtualList.frames = [];

@@ -158,10 +158,16 @@ export function mount(root) {
     }
   });
 
+  let painted = false;
   function render(state, keys) {
     if (keys.has("songs") || keys.has("filter") || keys.has("search")) {
       songs = visibleSongs(state);
       list.setItems(songs, { keepScroll: !keys.has("filter") });
+      if (!painted && songs.length) {
+        painted = true;
+        // The frame after this one shows the rows.
+        requestAnimationFrame(() => setTimeout(() => performance.mark("songs-first-rows"), 0));
+      }
       if (keys.has("init")) {
         const index = songs.findIndex((s) => s.id === state.selectedId);
         if (index >= 0) list.scrollToIndex(index);
