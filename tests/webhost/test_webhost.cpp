@@ -538,7 +538,13 @@ class TestWebhost : public QObject {
 
     // The entry page loads and reports itself ready.
     QWebEnginePage* entry_page = manager.windows().at(0)->webview()->browser()->page();
-    QTRY_COMPARE_WITH_TIMEOUT(entry_page->title(), QStringLiteral("ready"), kTimeoutMs);
+    auto started = std::make_shared<bool>(false);
+    QTRY_VERIFY_WITH_TIMEOUT(([entry_page, started] {
+                               entry_page->runJavaScript(QStringLiteral("document.body.dataset.ready === 'true'"),
+                                                         [started](const QVariant& value) { *started = value.toBool(); });
+                               return *started;
+                             })(),
+                             kTimeoutMs);
 
     // A fixed-size window refuses to be made resizable.
     QSignalSpy size_done(manager.windows().at(2), &ui::WebView::onSizeWindowDone);

@@ -80,6 +80,8 @@ export async function loadSongs() {
   try {
     const firstPage = sql(`${base} LIMIT ${FIRST_PAGE}`);
     const all = sql(base);
+    // Whichever answer is not awaited below must not fail unheard.
+    all.catch(() => {});
     const first = await firstPage;
     if (serial !== loadSerial) {
       return;
