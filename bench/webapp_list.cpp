@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
   }
   qtcef::ClientAppBrowser::initProfile(QWebEngineProfile::defaultProfile());
   qtcef::ClientAppBrowser::onContextInitialized(QWebEngineProfile::defaultProfile());
+  g_app->setSchemeHandler(qtcef::SchemeHandler::installOn(QWebEngineProfile::defaultProfile()));
   g_app->initManagers();
   g_app->windowManager->initMainWindow();
   ui::WebView* window = g_app->windowManager->windows().first();
@@ -175,8 +176,13 @@ int main(int argc, char** argv) {
   for (int i = 0; i < kRuns; ++i) {
     ours.append(timeFirstRows(page, true));
   }
-  const int rows = eval(page, QStringLiteral("document.querySelector('[data-test=song-count]').textContent")).toString()
-                       .split(QLatin1Char(' ')).value(0).toInt();
+  // The whole list follows the first page; scroll once it is all there.
+  const int rows = static_cast<int>(waitForNumber(
+      page,
+      QStringLiteral("(function(){const n=parseInt(document.querySelector('[data-test=song-count]').textContent);"
+                     "return n === %1 ? n : null;})()")
+          .arg(kSongs),
+      60000));
 
   // Scroll end to end, 12 rows a frame, and read each render's scripting time.
   eval(page, QStringLiteral("window.benchFinished = false; globalThis.tgMeasureLists = true;"
@@ -199,14 +205,13 @@ int main(int argc, char** argv) {
   }
   const double worst_frame = eval(page, QStringLiteral("window.benchWorstFrame")).toDouble();
 
-  // The plain page in its own window, the same size.
-  ui::WebView plain_window;
-  plain_window.resize(1280, 800);
-  plain_window.show();
-  plain_window.load(QUrl(QStringLiteral("vireola://vireola/bench-list/plain.html")));
-  QWebEnginePage* plain_page = nullptr;
-  waitUntil([&] { return plain_window.webview()->browser() != nullptr; }, 30000);
-  plain_page = plain_window.webview()->browser()->page();
+  // The plain page in a window of its own, the same size.
+  g_app->windowManager->openWindow(QStringLiteral("vireola://vireola/bench-list/plain.html"), true, true, nullptr);
+  ui::WebView* plain_window = g_app->windowManager->windows().last();
+  plain_window->resize(1280, 800);
+  plain_window->show();
+  waitUntil([&] { return plain_window->webview()->browser() != nullptr; }, 30000);
+  QWebEnginePage* plain_page = plain_window->webview()->browser()->page();
   if (timePlain(plain_page, false) < 0) {
     std::printf("the plain page never showed its table\n");
     return 1;
@@ -228,7 +233,6 @@ int main(int argc, char** argv) {
               ours_ms <= 0.2 * plain_ms && worst_render <= 16 ? "met" : "missed");
   std::printf("ratio %.3f\n", plain_ms > 0 ? ours_ms / plain_ms : -1.0);
   std::fflush(stdout);
-  plain_window.close();
   delete g_app;
   return 0;
 }

@@ -21,6 +21,7 @@
 
 #include "app/application.h"
 #include "qtcef/browser/client_app_browser.h"
+#include "qtcef/browser/scheme_handler.h"
 #include "qtcef/qcef_webview.h"
 #include "ui/views/web_view.h"
 #include "ui/window_manager.h"
@@ -64,6 +65,7 @@ bool WebappDriver::start(int timeout_ms) {
     // As main() does once the application object exists.
     qtcef::ClientAppBrowser::initProfile(QWebEngineProfile::defaultProfile());
     qtcef::ClientAppBrowser::onContextInitialized(QWebEngineProfile::defaultProfile());
+    g_app->setSchemeHandler(qtcef::SchemeHandler::installOn(QWebEngineProfile::defaultProfile()));
     g_profile_ready = true;
   }
   g_app->initManagers();
