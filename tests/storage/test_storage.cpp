@@ -600,7 +600,7 @@ void StorageTest::storedFilePathsStayInside() {
 }
 
 void StorageTest::sidecarLyricsReadByAbsolutePath() {
-  service::StorageManager* storage = g_app->storageManager;
+  service::StorageManager* storage = wired_->storageManager;
   const QString lyrics = root_.filePath(QStringLiteral("album/song.LRC"));
   QDir().mkpath(root_.filePath(QStringLiteral("album")));
   QVERIFY(writeFile(lyrics, "[00:01.00]line"));
