@@ -77,7 +77,9 @@ const actions = {
     state.folders.includes(folder) ? {} : { folders: [...state.folders, folder] }),
   removeFolder: (state, folder) => ({ folders: state.folders.filter((f) => f !== folder) }),
   welcomeDone: () => ({ welcomed: true }),
-  setVolume: (state, volume) => ({ volume: Math.max(0, Math.min(1, volume)) }),
+  // Whole percent: the player cuts the fraction times 100 toward zero, so 0.6 must not
+  // travel as 0.5999999999999999.
+  setVolume: (state, volume) => ({ volume: Math.round(Math.max(0, Math.min(1, Number(volume) || 0)) * 100) / 100 }),
   setMuted: (state, muted) => ({ muted }),
   setQueue: (state, { queue, queueIndex }) => ({ queue, queueIndex }),
   setQueueIndex: (state, queueIndex) => ({ queueIndex }),
