@@ -1005,7 +1005,7 @@ void PlaybackTest::pageAudioPlayerCalls() {
   QWidget window;
   channel::Channel ch(&window);
   const auto answer =
-      channel::MethodDispatcher::dispatch(qtcef::ProcessMessage{QStringLiteral("MethodCall"), {name, json, 9}}, ch);
+      channel::MethodDispatcher::dispatch(channel::ProcessMessage{QStringLiteral("MethodCall"), {name, json, 9}}, ch);
   QCOMPARE(bool(answer), answered);
   if (answered) {
     QCOMPARE(answer->name, QStringLiteral("CallReturn"));

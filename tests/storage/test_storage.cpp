@@ -925,7 +925,7 @@ void StorageTest::pageRefusalsOfBadArguments() {
   QFETCH(QString, error);
   ui::WebView window;
   QStringList errors;
-  QVERIFY(!channel::MethodDispatcher::dispatch(qtcef::ProcessMessage{QStringLiteral("MethodCall"), {name, arguments, 3}},
+  QVERIFY(!channel::MethodDispatcher::dispatch(channel::ProcessMessage{QStringLiteral("MethodCall"), {name, arguments, 3}},
                                                *window.webview()->channel(), &errors));
   QCOMPARE(errors, QStringList{error});
 }
