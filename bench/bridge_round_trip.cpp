@@ -7,6 +7,8 @@
 // is better); the last line ends with that median ratio.
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonArray>
@@ -24,11 +26,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/manager_wiring.h"
 #include "channel/channel.h"
 #include "channel/method_dispatcher.h"
 #include "qtcef/browser/scheme_handler.h"
 #include "qtcef/qcef_webview.h"
 #include "ui/views/web_view.h"
+#include "ui/window_manager.h"
 
 namespace {
 
@@ -122,8 +126,8 @@ Spread spread(std::vector<double> values) {
 }
 
 // The native share of a call: the dispatcher alone, from "MethodCall" to "CallReturn".
-double dispatcherMedian() {
-  ui::WebView window;
+double dispatcherMedian(const native::Peers& peers) {
+  ui::WebView window(peers);
   channel::Channel& bridge = *window.webview()->channel();
   const channel::ProcessMessage call{QStringLiteral("MethodCall"),
                                      {QStringLiteral("winhelper.getWindowOpacity"), QStringLiteral("[]"), 1}};
@@ -149,7 +153,15 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   // Outlives the application, so the engine has let go of its files when it goes.
   QTemporaryDir storage;
+  // The services the bridge objects use keep their files in a private home.
+  qputenv("HOME", QFile::encodeName(storage.filePath(QStringLiteral("home"))));
+  QDir().mkpath(storage.filePath(QStringLiteral("home")));
   QApplication app(argc, argv);
+  Managers managers;
+  ManagerWiring wiring(managers, nullptr, nullptr);
+  wiring.create({ManagerId::windowManager});
+  native::Peers peers = wiring.nativePeers();
+  peers.windowOpener = managers.windowManager;
   QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
   profile->setPersistentStoragePath(storage.filePath(QStringLiteral("storage")));
   profile->setCachePath(storage.filePath(QStringLiteral("cache")));
@@ -176,7 +188,7 @@ int main(int argc, char** argv) {
   echo_view.show();
   echo_view.setHtml(echo_page, QUrl(QStringLiteral("qrc:/")));
 
-  ui::WebView window;
+  ui::WebView window(peers);
   window.resize(200, 100);
   window.load(QUrl(QStringLiteral("vireola://vireola/bench.html")));
   QWebEnginePage* bridge_page = window.webview()->browser()->page();
@@ -218,10 +230,11 @@ int main(int argc, char** argv) {
               bridge.median, bridge.max, spread(bridge_p99s).median);
   std::printf("bare web-channel echo p50:    %.3f / %.3f / %.3f ms (p99 median %.3f ms)\n", floor.min, floor.median,
               floor.max, spread(echo_p99s).median);
-  std::printf("dispatcher alone p50:         %.4f ms\n", dispatcherMedian());
+  std::printf("dispatcher alone p50:         %.4f ms\n", dispatcherMedian(peers));
   std::printf("per-round p50 ratio bridge/echo (a cost, below 1 is better): %.2f / %.2f / %.2f\n", ratio.min,
               ratio.median, ratio.max);
   std::printf("bridge p50 %.3f ms (goal <= 0.200), ratio %.2f\n", bridge.median, ratio.median);
+  wiring.destroy();
   return 0;
 }
 

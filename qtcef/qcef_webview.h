@@ -4,12 +4,17 @@
 #include <QWidget>
 
 #include "channel/process_message.h"
+#include "native/peers.h"
 #include "qtcef/browser/client_handler.h"
 
 class QWebEngineView;
 
 namespace channel {
 class Channel;
+}
+
+namespace native {
+class WindowHost;
 }
 
 // The widget one browser runs in, filling it. It creates the browser on the first load,
@@ -19,7 +24,9 @@ class QCefWebview : public QWidget, public qtcef::ClientHandler::Delegate {
   Q_OBJECT
 
  public:
-  explicit QCefWebview(QWidget* parent = nullptr);
+  // window: the web window this widget fills, also its parent; peers: the services its
+  // page's bridge objects use.
+  QCefWebview(native::WindowHost* window, const native::Peers& peers);
   ~QCefWebview() override;
 
   // Shows `url`; only the first load creates the browser, later ones only remember it.
