@@ -29,7 +29,7 @@
 #include "channel/quoted_json.h"
 #include "qtcef/browser/scheme_handler.h"
 #include "qtcef/qcef_webview.h"
-#include "qtcef/renderer/method_name_list.h"
+#include "channel/method_name_list.h"
 #include "service/signal_manager.h"
 #include "ui/views/web_view.h"
 #include "ui/window_manager.h"
@@ -70,8 +70,8 @@ class MessageCapture {
   QtMessageHandler previous_;
 };
 
-qtcef::ProcessMessage methodCall(const QString& name, const QString& json, int id = 7) {
-  return qtcef::ProcessMessage{QStringLiteral("MethodCall"), {name, json, id}};
+channel::ProcessMessage methodCall(const QString& name, const QString& json, int id = 7) {
+  return channel::ProcessMessage{QStringLiteral("MethodCall"), {name, json, id}};
 }
 
 // The payload as the page reads it: the literal's text (unescaped) parsed as JSON.
@@ -211,7 +211,7 @@ class BridgeTest : public QObject {
     QCOMPARE(ch->winhelper->window(), static_cast<native::WindowHost*>(&window));
     QPointer<QObject> player = ch->player;
     QStringList sent;
-    channel::EventForwarder::connectAll(ch, [&sent](const qtcef::ProcessMessage& m) { sent << m.stringArgument(0); });
+    channel::EventForwarder::connectAll(ch, [&sent](const channel::ProcessMessage& m) { sent << m.stringArgument(0); });
     delete ch;
     QVERIFY(player.isNull());
     emit wired_->signalManager->onRequestLikeSong();
@@ -253,8 +253,8 @@ class BridgeTest : public QObject {
   void everyEventIsForwarded() {
     ui::WebView window(peers());
     channel::Channel ch(&window, peers());
-    QList<qtcef::ProcessMessage> sent;
-    channel::EventForwarder::connectAll(&ch, [&sent](const qtcef::ProcessMessage& m) { sent << m; });
+    QList<channel::ProcessMessage> sent;
+    channel::EventForwarder::connectAll(&ch, [&sent](const channel::ProcessMessage& m) { sent << m; });
     for (const ExpectedEventRow& row : kExpectedEventRows) {
       sent.clear();
       const QString event = QString::fromLatin1(row.name);
@@ -279,8 +279,8 @@ class BridgeTest : public QObject {
   void eventPayloads() {
     ui::WebView window(peers());
     channel::Channel ch(&window, peers());
-    QList<qtcef::ProcessMessage> sent;
-    channel::EventForwarder::connectAll(&ch, [&sent](const qtcef::ProcessMessage& m) { sent << m; });
+    QList<channel::ProcessMessage> sent;
+    channel::EventForwarder::connectAll(&ch, [&sent](const channel::ProcessMessage& m) { sent << m; });
 
     emit ch.player->onplaystate(2);
     emit ch.audio_player->onEnmeratorDevices(QStringLiteral("c"), {{"a", 1}}, {{"b", true}});
@@ -328,8 +328,8 @@ class BridgeTest : public QObject {
     ui::WebView second_window(peers());
     channel::Channel first(&first_window, peers());
     channel::Channel second(&second_window, peers());
-    QList<qtcef::ProcessMessage> sent;
-    auto collect = [&sent](const qtcef::ProcessMessage& m) { sent << m; };
+    QList<channel::ProcessMessage> sent;
+    auto collect = [&sent](const channel::ProcessMessage& m) { sent << m; };
     channel::EventForwarder::connectAll(&first, collect);
     channel::EventForwarder::connectAll(&second, collect);
     service::SignalManager* hub = wired_->signalManager;
@@ -347,7 +347,7 @@ class BridgeTest : public QObject {
       case 10: emit wired_->windowManager->onSaveFile("k", 0, "/s"); break;
     }
     QCOMPARE(sent.size(), 2);
-    for (const qtcef::ProcessMessage& m : sent) {
+    for (const channel::ProcessMessage& m : sent) {
       QCOMPARE(m.stringArgument(0), event);
       QCOMPARE(payloadArray(m.stringArgument(1)), payload);
     }
@@ -361,7 +361,7 @@ class BridgeTest : public QObject {
     const QStringList built = rowStates();
     expected_names.removeDuplicates();
     QCOMPARE(channel::MethodTable::pageFunctionNames(), expected_names);
-    QCOMPARE(qtcef::methodNameList(), expected_names);
+    QCOMPARE(channel::methodNameList(), expected_names);
 
     // The built rows, in order, are the dispatcher's entries, each with its row's types.
     const auto& entries = channel::MethodTable::entries();
