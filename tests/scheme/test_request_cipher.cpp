@@ -1,0 +1,119 @@
+#include "tests/scheme/scheme_test.h"
+
+void SchemeTest::payloadLengths_data() {
+  QTest::addColumn<int>("bytes");
+  QTest::addColumn<unsigned int>("hex_length");
+  QTest::newRow("15") << 15 << 32u;
+  QTest::newRow("16") << 16 << 64u;
+  QTest::newRow("31") << 31 << 64u;
+  QTest::newRow("32") << 32 << 96u;
+}
+
+void SchemeTest::payloadLengths() {
+  QFETCH(int, bytes);
+  QFETCH(unsigned int, hex_length);
+  qtcef::SyncMethodHandler::loadStoredSecrets();
+  const QByteArray in(bytes, 'q');
+  unsigned int len = 0;
+  QCOMPARE(VireolaSerialData(in.constData(), static_cast<unsigned int>(bytes), nullptr, &len), 2);
+  QCOMPARE(len, hex_length);
+  // A buffer of half the size is answered with the size again and left alone.
+  QByteArray half(static_cast<int>(hex_length / 2), '#');
+  len = hex_length / 2;
+  QCOMPARE(VireolaSerialData(in.constData(), static_cast<unsigned int>(bytes), half.data(), &len), 2);
+  QCOMPARE(len, hex_length);
+  QCOMPARE(half, QByteArray(static_cast<int>(hex_length / 2), '#'));
+  QByteArray out(static_cast<int>(hex_length), '\0');
+  QCOMPARE(VireolaSerialData(in.constData(), static_cast<unsigned int>(bytes), out.data(), &len), 1);
+  QCOMPARE(len, hex_length);
+  QVERIFY(QByteArray::fromHex(out).size() == static_cast<int>(hex_length / 2));
+}
+
+void SchemeTest::anonymousIdDecodes() {
+  qtcef::SyncMethodHandler::loadStoredSecrets();
+  const QByteArray in("machine-4711");
+  unsigned int len = 0;
+  QCOMPARE(SerialAnonymousId(in.constData(), in.size(), nullptr, &len), 2);
+  QCOMPARE(len, (in.size() + 28u) / 3 * 4 + 1);
+  QByteArray out(static_cast<int>(len), '\0');
+  unsigned int short_len = len - 1;
+  QCOMPARE(SerialAnonymousId(in.constData(), in.size(), out.data(), &short_len), 2);
+  QCOMPARE(short_len, len);
+  QCOMPARE(SerialAnonymousId(in.constData(), in.size(), out.data(), &len), 1);
+  QCOMPARE(len, 4 * ((in.size() + 25u + 2) / 3));
+  out.resize(static_cast<int>(len));
+  const QByteArray decoded = QByteArray::fromBase64(out, QByteArray::Base64UrlEncoding);
+  char token[25];
+  unsigned int token_len = sizeof(token);
+  QCOMPARE(SerialDoc(in.constData(), token, &token_len), 1);
+  QCOMPARE(token_len, 24u);
+  QCOMPARE(decoded, in + ' ' + QByteArray(token, 24));
+}
+
+void SchemeTest::storedObjects() {
+  qtcef::SyncMethodHandler::loadStoredSecrets();
+  // The util key deciphers to a zero-terminated text.
+  char* key = nullptr;
+  QCOMPARE(StrAutoAlloc(en_util_key, &key), 1);
+  QCOMPARE(QByteArray(key), QByteArray("tune-garden-xor-key"));
+  QCOMPARE(RecyleMemory(&key), 1);
+  QVERIFY(key == nullptr);
+
+  // 256 characters are read; 257 are too many.
+  QByteArray stored(2 * 257 + 2, '\0');
+  for (int i = 0; i < 257; ++i) {
+    stored[2 * i] = 'A';
+  }
+  unsigned int len = 0;
+  QCOMPARE(Str(stored.constData(), nullptr, &len), 19);
+  stored[2 * 256] = '\0';
+  QCOMPARE(Str(stored.constData(), nullptr, &len), 2);
+  QCOMPARE(len, 256u / 4 * 3 + 2);
+  QCOMPARE(Str("\0\0", nullptr, &len), 12);
+}
+
+void SchemeTest::helpersOfTheLibrary() {
+  char text[] = "a+b/c=d+/";
+  ReplaceSpecChars(text, sizeof(text) - 1);
+  QCOMPARE(QByteArray(text), QByteArray("a-b_c=d-_"));
+
+  unsigned int len = 0;
+  QCOMPARE(CreateKey(7, nullptr, &len), 2);
+  QCOMPARE(len, 19u);
+  char key[19];
+  len = 18;
+  QCOMPARE(CreateKey(7, key, &len), 10);
+  len = 19;
+  QCOMPARE(CreateKey(7, key, &len), 1);
+  for (char c : key) {
+    QVERIFY(c > 32 && c < 127);
+  }
+
+  QCOMPARE(SerialDoc("", nullptr, &len), 2);
+  QCOMPARE(len, 25u);
+  char token[25];
+  QCOMPARE(SerialDoc("", token, &len), 12);
+  // A buffer shorter than the size asked for is answered with the size, not overrun.
+  char small[26] = "untouched";
+  len = 10;
+  QCOMPARE(SerialDoc("12345", small, &len), 2);
+  QCOMPARE(len, 25u);
+  QCOMPARE(QByteArray(small), QByteArray("untouched"));
+  len = 10;
+  QCOMPARE(SerialData("ab", 2, "cde", 3, small, &len), 2);
+  QCOMPARE(len, 128u);
+  QCOMPARE(QByteArray(small), QByteArray("untouched"));
+
+  char url_token[25];
+  QCOMPARE(SerialUrl("http://127.0.0.1/a.mp3", nullptr, &len), 2);
+  QCOMPARE(SerialUrl("http://127.0.0.1/a.mp3", url_token, &len), 1);
+  QCOMPARE(len, 24u);
+  QCOMPARE(SerialUrl("", url_token, &len), 13);
+
+  // The older payload cipher: T = 2 + 3 + 58 = 63 bytes pad to 64.
+  QCOMPARE(SerialData("ab", 2, "cde", 3, nullptr, &len), 2);
+  QCOMPARE(len, 128u);
+  QByteArray out(128, '\0');
+  QCOMPARE(SerialData("ab", 2, "cde", 3, out.data(), &len), 1);
+  QVERIFY(QByteArray::fromHex(out).size() == 64);
+}
