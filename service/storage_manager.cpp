@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QSaveFile>
 #include <QImageReader>
 #include <QMutexLocker>
 #include <QSet>
@@ -229,8 +230,8 @@ QString StorageManager::getStorageCachePath(const QString& filepath) {
     return QString();
   }
   const QString root = QDir::cleanPath(storage_cache_dir_.absolutePath());
-  QString path = QDir::cleanPath(root + QLatin1Char('/') + filepath);
-  if (path != root && !path.startsWith(root + QLatin1Char('/'))) {
+  QString path = file_util::ResolveInsideFolder(root, filepath, true);
+  if (path.isEmpty()) {
     qWarning() << "[StorageManager]::getStorageCachePath() path leaves the storage folder:" << filepath;
     return QString();
   }
@@ -439,8 +440,7 @@ void StorageManager::handleMoveFiles(QString operation, QString src_path_type, Q
   const int n = src_files.size();
   for (int i = 0; i < n; ++i) {
     file_util::EnsureParentDir(dest_files[i]);
-    // Across file systems QFile::rename copies and then removes the source.
-    const bool moved = QFile::rename(src_files[i], dest_files[i]);
+    const bool moved = file_util::MoveFile(src_files[i], dest_files[i]);
     state.insert(QStringLiteral("process"), static_cast<double>(i) / n);
     state.insert(QStringLiteral("code"), moved ? 0 : 1);
     state.insert(QStringLiteral("errcode"), 0);
@@ -473,8 +473,16 @@ QString StorageManager::ScaleImage(const QString& path, int width, int height, i
     qCritical() << "[StorageManager]::ScaleImage() no private temporary folder";
     return QString();
   }
-  const QString out = dir + QLatin1Char('/') + file_util::GetStringMd5(path) + QStringLiteral(".jpg");
-  return scaled.save(out, "JPG", kScaledImageQuality) ? out : QString();
+  // One picture is asked for at several sizes at once (from the scheme's thread pool):
+  // each size and kind of scaling has its own name, written whole under a temporary name
+  // and renamed, so that no answer reads another's half-written file.
+  const QString key = QStringLiteral("%1|%2x%3|%4").arg(path).arg(width).arg(height).arg(scale_type);
+  const QString out = dir + QLatin1Char('/') + file_util::GetStringMd5(key) + QStringLiteral(".jpg");
+  QSaveFile file(out);
+  if (!file.open(QIODevice::WriteOnly) || !scaled.save(&file, "JPG", kScaledImageQuality) || !file.commit()) {
+    return QString();
+  }
+  return out;
 }
 
 void StorageManager::handleScaleImage(QString task_id, QVariantMap info) {

@@ -179,6 +179,7 @@ class LibraryTest : public QObject {
   void watcherUnknownWatchKeepsLaterEvents();
   void watcherTwiceAndRemoved();
   void watcherLinkLoop();
+  void watcherLinksVisitEachFolderOnce();
   void watcherRootAsGiven();
   // Local music library.
   void scanImportsSongs();

@@ -215,6 +215,7 @@ class MetadataTest : public QObject {
 
   // test_media_metadata.cpp: reading tags
   void readsLegacyChineseId3v1();
+  void readsWesternId3v1();
   void readsId3v2Encodings_data();
   void readsId3v2Encodings();
   void unicodeFormatsAreNeverRedecoded_data();

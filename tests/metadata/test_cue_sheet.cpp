@@ -151,22 +151,27 @@ void MetadataTest::cueTrackIdsAreDistinct() {
                    .toHex()));
 }
 
+// Each row's outcome: refused (an error with its reason, no audio file, no tracks), or
+// read with the tracks it names.
 void MetadataTest::cueBadInput_data() {
   QTest::addColumn<QByteArray>("bytes");
   QTest::addColumn<bool>("exists");
-  QTest::newRow("missing file") << QByteArray() << false;
-  QTest::newRow("empty file") << QByteArray() << true;
-  QTest::newRow("garbage") << QByteArray("\x01\x02garbage \xff\xfe zz\n", 16) << true;
-  QTest::newRow("binary with nul") << QByteArray("FILE \"a\0b\" WAVE\n\0\0\x80", 20) << true;
-  QTest::newRow("no tracks") << QByteArray("TITLE \"x\"\nFILE \"a.wav\" WAVE\n") << true;
+  QTest::addColumn<int>("tracks");  // -1: refused
+  QTest::newRow("missing file") << QByteArray() << false << -1;
+  QTest::newRow("empty file") << QByteArray() << true << -1;
+  QTest::newRow("garbage") << QByteArray("\x01\x02garbage \xff\xfe zz\n", 16) << true << -1;
+  QTest::newRow("binary with nul") << QByteArray("FILE \"a\0b\" WAVE\n\0\0\x80", 20) << true << -1;
+  QTest::newRow("no tracks") << QByteArray("TITLE \"x\"\nFILE \"a.wav\" WAVE\n") << true << -1;
   QTest::newRow("absurd start") << QByteArray("FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 99999:59:74\n")
-                                << true;
-  QTest::newRow("track without file") << QByteArray("TRACK 01 AUDIO\n INDEX 01 00:00:00\n") << true;
+                                << true << -1;
+  // Without a FILE line the track is read, but it names no audio file.
+  QTest::newRow("track without file") << QByteArray("TRACK 01 AUDIO\n INDEX 01 00:00:00\n") << true << 1;
 }
 
 void MetadataTest::cueBadInput() {
   QFETCH(QByteArray, bytes);
   QFETCH(bool, exists);
+  QFETCH(int, tracks);
   const QString path = dir_.filePath(QStringLiteral("bad.cue"));
   QFile::remove(path);
   if (exists) {
@@ -178,17 +183,11 @@ void MetadataTest::cueBadInput() {
   const QList<QVariant> answer = spy.takeFirst();
   QCOMPARE(answer[0].toString(), QStringLiteral("cue-1"));
   const QVariantMap info = answer[2].toMap();
-  if (answer[1].toInt() == 0) {
-    // libcue accepted it: whatever it found is well-formed.
-    QVERIFY(answer[3].toString().isEmpty());
-    QVERIFY(!info.value(QStringLiteral("tracks")).toList().isEmpty());
-    return;
-  }
-  QCOMPARE(answer[1].toInt(), 1);
-  QVERIFY(!answer[3].toString().isEmpty());
+  QCOMPARE(answer[1].toInt(), tracks < 0 ? 1 : 0);
+  QCOMPARE(answer[3].toString().isEmpty(), tracks >= 0);
   QCOMPARE(info.value(QStringLiteral("cuepath")).toString(), path);
   QVERIFY(info.value(QStringLiteral("audiopath")).toString().isEmpty());
-  QVERIFY(info.value(QStringLiteral("tracks")).toList().isEmpty());
+  QCOMPARE(info.value(QStringLiteral("tracks")).toList().size(), qMax(tracks, 0));
 }
 
 void MetadataTest::cueTooLarge() {

@@ -15,6 +15,18 @@ void MetadataTest::readsLegacyChineseId3v1() {
   QCOMPARE(tags.file_size, QFileInfo(path).size());
 }
 
+void MetadataTest::readsWesternId3v1() {
+  const QString path = copyOf(tone_mp3_, QStringLiteral("western.mp3"));
+  QVERIFY(appendBytes(path, id3v1(QStringLiteral("Café Olé").toLatin1(), QStringLiteral("Motörhead").toLatin1(),
+                                  QStringLiteral("Ærø Ånd").toLatin1())));
+  bool ok = false;
+  const AudioTags tags = metadata()->readAudioTags(path, &ok);
+  QVERIFY(ok);
+  QCOMPARE(tags.title, QStringLiteral("Café Olé"));
+  QCOMPARE(tags.artist, QStringLiteral("Motörhead"));
+  QCOMPARE(tags.album, QStringLiteral("Ærø Ånd"));
+}
+
 void MetadataTest::readsId3v2Encodings_data() {
   QTest::addColumn<QString>("script");
   QTest::addColumn<QString>("title");
@@ -39,6 +51,20 @@ void MetadataTest::readsId3v2Encodings_data() {
       << QStringLiteral("import sys\nfrom mutagen.id3 import ID3,TIT2\nt=ID3()\n"
                         "t.add(TIT2(encoding=1,text='Caf\u00e9 \u00e0 Paris'))\nt.save(sys.argv[1],v2_version=4)\n")
       << QStringLiteral("Café à Paris") << QString();
+  // Western names in Latin-1 frames are not legacy Chinese: no byte pair is GB2312.
+  QTest::newRow("latin-1 western title and comment")
+      << QStringLiteral("import sys\nfrom mutagen.id3 import ID3,TIT2,TPE1,COMM\nt=ID3()\n"
+                        "t.add(TIT2(encoding=0,text='Caf\u00e9 Ol\u00e9'))\n"
+                        "t.add(TPE1(encoding=0,text='Mot\u00f6rhead'))\n"
+                        "t.add(COMM(encoding=0,lang='eng',desc='',text='\u00c6r\u00f8 \u00c5nd'))\n"
+                        "t.save(sys.argv[1],v2_version=3)\n")
+      << QStringLiteral("Café Olé") << QStringLiteral("Ærø Ånd");
+  QTest::newRow("latin-1 frames, one western and one gb")
+      << QStringLiteral("import sys\nfrom mutagen.id3 import ID3,TIT2,COMM\nt=ID3()\n"
+                        "t.add(TIT2(encoding=0,text='\u4e03\u91cc\u9999'.encode('gb18030').decode('latin-1')))\n"
+                        "t.add(COMM(encoding=0,lang='eng',desc='',text='Mot\u00f6rhead'))\n"
+                        "t.save(sys.argv[1],v2_version=3)\n")
+      << QStringLiteral("七里香") << QStringLiteral("Motörhead");
   QTest::newRow("ascii")
       << QStringLiteral("import sys\nfrom mutagen.id3 import ID3,TIT2,COMM\nt=ID3()\n"
                         "t.add(TIT2(encoding=0,text='Plain Song'))\n"

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -220,5 +221,7 @@ class SchemeTest : public QObject {
   void payloadLengths();
   void anonymousIdDecodes();
   void storedObjects();
+  void serialDataDeciphers();
+  void serialUrlKnownAnswer();
   void helpersOfTheLibrary();
 };

@@ -17,6 +17,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtConcurrent>
+#include <QFuture>
 #include <QTest>
 
 #include "app/application.h"
@@ -181,6 +183,7 @@ class StorageTest : public QObject {
   void moveFilesAcrossFileSystems();
   void scaleImage_data();
   void scaleImage();
+  void scaleImageSizesAtOnce();
   void imagesInfo();
   void pageInitSettlesFolder_data();
   void pageInitSettlesFolder();

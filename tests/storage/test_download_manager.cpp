@@ -57,6 +57,8 @@ void StorageTest::downloadFailsCleanly_data() {
   QTest::newRow("parent folder") << "/song.mp3" << "../escape.mp3";
   QTest::newRow("deep parent folder") << "/song.mp3" << "a/../../escape.mp3";
   QTest::newRow("folder itself") << "/song.mp3" << "a/..";
+  // "out" is a link from the download folder to the folder beside it.
+  QTest::newRow("through a link out") << "/song.mp3" << "out/escape.mp3";
 }
 
 void StorageTest::downloadFailsCleanly() {
@@ -64,11 +66,14 @@ void StorageTest::downloadFailsCleanly() {
   QFETCH(QString, rel_path);
   const QString id = QStringLiteral("fail-%1").arg(counter_);
   const QUrl url = path.startsWith(QLatin1String("http")) ? QUrl(path) : server_.url(path);
+  QFile::remove(download_dir_ + QStringLiteral("/out"));
+  QVERIFY(QFile::link(root_.path(), download_dir_ + QStringLiteral("/out")));
   emit wired_->downloadManager->download(task(id, url, rel_path));
   QTRY_VERIFY_WITH_TIMEOUT(events_->errors.contains(id), kWaitMs);
   QVERIFY(!events_->finished(id));
   QVERIFY(!QFile::exists(download_dir_ + QStringLiteral("/a/x.mp3")));
   QVERIFY(!QFile::exists(root_.filePath(QStringLiteral("escape.mp3"))));
+  QFile::remove(download_dir_ + QStringLiteral("/out"));
 }
 
 void StorageTest::downloadTakesUniqueName() {
@@ -192,12 +197,15 @@ void StorageTest::pauseOrCancelOfIdleWorkerChangesNothing() {
   const QString rel = QStringLiteral("i/song.mp3");
   emit wired_->downloadManager->download(task(id, server_.url(QStringLiteral("/song.mp3")), rel));
   QTRY_VERIFY_WITH_TIMEOUT(events_->finished(id), kWaitMs);
+  const int workers = wired_->downloadManager->workerCount();
   emit wired_->downloadManager->pause(id);
   emit wired_->downloadManager->cancel(id);
-  // A second task after them still finds an idle worker and completes.
+  // A second task after them goes to that same worker, idle again, and completes: a
+  // worker left stuck by the pause or cancel would make the pool start another one.
   const QString next = QStringLiteral("idle-next");
   emit wired_->downloadManager->download(task(next, server_.url(QStringLiteral("/song.mp3")), "i/next.mp3"));
   QTRY_VERIFY_WITH_TIMEOUT(events_->finished(next), kWaitMs);
+  QCOMPARE(wired_->downloadManager->workerCount(), workers);
   QVERIFY(!events_->canceled.contains(id));
   QCOMPARE(readFile(download_dir_ + QLatin1Char('/') + rel), song_);
 }

@@ -81,6 +81,8 @@ void StorageTest::storedFilePathsStayInside_data() {
   QTest::newRow("parent") << "../outside.txt";
   QTest::newRow("deep parent") << "a/b/../../../outside.txt";
   QTest::newRow("absolute") << (QDir::homePath() + "/.cache/tarnvik-tune-garden/outside.txt");
+  // "up" is a link from the storage folder to the cache root that holds it.
+  QTest::newRow("through a link out") << "up/outside.txt";
 }
 
 void StorageTest::storedFilePathsStayInside() {
@@ -88,6 +90,9 @@ void StorageTest::storedFilePathsStayInside() {
   service::StorageManager* storage = wired_->storageManager;
   const QString outside = file_util::GetCacheDir().filePath(QStringLiteral("outside.txt"));
   QVERIFY(writeFile(outside, "keep"));
+  const QString link = file_util::GetCacheDir().filePath(QStringLiteral("StorageCache/up"));
+  QFile::remove(link);
+  QVERIFY(QFile::link(file_util::GetCacheDir().absolutePath(), link));
   emit storage->saveToFile(QStringLiteral("s"), QStringLiteral("overwritten"), QString(), path);
   emit storage->readFromFile(QStringLiteral("r"), path);
   emit storage->deleteFile(QStringLiteral("d"), QStringLiteral("rel"), QString(), path, false);
@@ -98,6 +103,7 @@ void StorageTest::storedFilePathsStayInside() {
   QCOMPARE(storage_events_->last(QStringLiteral("list")).value(1).toInt(), 1);
   QVERIFY(storage_events_->last(QStringLiteral("list")).value(2).toList().isEmpty());
   QCOMPARE(readFile(outside), QByteArray("keep"));
+  QFile::remove(link);
 }
 
 void StorageTest::temporaryFiles() {
@@ -360,6 +366,31 @@ void StorageTest::scaleImage() {
            QFileDevice::Permissions());
   QCOMPARE(out, service::StorageManager::ScaleImage(source, width, height, scale_type));
   QCOMPARE(storage_events_->events[QStringLiteral("scale")][1], (QVariantList{QStringLiteral("none"), 1, QString()}));
+}
+
+// The image host scales one picture at several sizes at the same time: each answer is
+// the picture at its own size, whole.
+void StorageTest::scaleImageSizesAtOnce() {
+  const QString source = download_dir_ + QStringLiteral("/many.png");
+  QVERIFY(makeImage(source, 800, 400));
+  QList<QFuture<QPair<QString, QSize>>> answers;
+  for (int round = 0; round < 4; ++round) {
+    for (int width = 40; width <= 240; width += 40) {
+      answers.append(QtConcurrent::run([source, width] {
+        const QString out = service::StorageManager::ScaleImage(source, width, 0, 2);
+        return qMakePair(out, QImage(out).size());
+      }));
+    }
+  }
+  QStringList names;
+  for (int i = 0; i < answers.size(); ++i) {
+    answers[i].waitForFinished();
+    const int width = 40 + (i % 6) * 40;
+    QCOMPARE(answers[i].result().second, QSize(width, width / 2));
+    names.append(answers[i].result().first);
+  }
+  names.removeDuplicates();
+  QCOMPARE(names.size(), 6);
 }
 
 void StorageTest::imagesInfo() {

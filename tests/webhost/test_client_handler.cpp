@@ -144,6 +144,39 @@ void TestWebhost::popupGoesToDesktop() {
   QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
 }
 
+// Other schemes never reach the desktop's opener, from a popup or from a link the
+// engine does not know how to load.
+void TestWebhost::popupOtherSchemesDropped_data() {
+  QTest::addColumn<QString>("element");
+  QTest::newRow("share popup") << QStringLiteral("popup-share");
+  QTest::newRow("share link") << QStringLiteral("link-share");
+  QTest::newRow("file popup") << QStringLiteral("popup-file");
+}
+
+void TestWebhost::popupOtherSchemesDropped() {
+  QFETCH(QString, element);
+  UrlCatcher catcher;
+  const QStringList schemes{QStringLiteral("http"), QStringLiteral("smb"), QStringLiteral("file")};
+  for (const QString& scheme : schemes) {
+    QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+  }
+  auto view = openPage();
+  QVERIFY(view);
+  if (element.startsWith(QLatin1String("popup"))) {
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("popup address not opened")));
+  }
+  clickElement(view.get(), element);
+  // The allowed popup next to it shows that clicks are handled by now.
+  clickElement(view.get(), QStringLiteral("popup"));
+  QTRY_VERIFY_WITH_TIMEOUT(!catcher.opened.isEmpty(), kTimeoutMs);
+  QTest::qWait(300);
+  QCOMPARE(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("http://popup.invalid/page?x=1"))});
+  QCOMPARE(view->browser()->url(), kTestPage);
+  for (const QString& scheme : schemes) {
+    QDesktopServices::unsetUrlHandler(scheme);
+  }
+}
+
 void TestWebhost::failedLoadShowsErrorPage() {
   auto view = std::make_unique<QCefWebview>(nullptr, peers());
   view->resize(400, 300);

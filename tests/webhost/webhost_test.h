@@ -178,6 +178,8 @@ class TestWebhost : public QObject {
   void fileChooser();
   void noContextMenu();
   void popupGoesToDesktop();
+  void popupOtherSchemesDropped_data();
+  void popupOtherSchemesDropped();
   void failedLoadShowsErrorPage();
   void fullScreenReachesWindow();
   void closingReportsBrowserClosed();
