@@ -351,7 +351,7 @@ void DesktopInputTest::menuOpensAsFastAsAPlainMenu() {
   };
   const QVector<double> ours = measure(services.popup_menus->popupMenuWidget(), [&] {
     QVERIFY(channel::MethodDispatcher::dispatch(
-        qtcef::ProcessMessage{QStringLiteral("MethodCall"), {QStringLiteral("winhelper.popupMenu"), arguments, 1}}, ch));
+        channel::ProcessMessage{QStringLiteral("MethodCall"), {QStringLiteral("winhelper.popupMenu"), arguments, 1}}, ch));
   });
   const QVector<double> bare = measure(&plain, [&] { plain.popup(QCursor::pos()); });
   QCOMPARE(ours.size(), 20);

@@ -44,8 +44,8 @@ std::function<bool(const QJsonObject&)> state(const QString& title, const QJsonA
   };
 }
 
-qtcef::ProcessMessage methodCall(const QString& name, const QString& json) {
-  return qtcef::ProcessMessage{QStringLiteral("MethodCall"), {name, json, 5}};
+channel::ProcessMessage methodCall(const QString& name, const QString& json) {
+  return channel::ProcessMessage{QStringLiteral("MethodCall"), {name, json, 5}};
 }
 
 }  // namespace
