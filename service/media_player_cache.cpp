@@ -10,6 +10,7 @@
 
 #include "app/application.h"
 #include "base/file_util.h"
+#include "service/simple_download_worker.h"
 #include "service/storage_manager.h"
 #include "service/thread_manager.h"
 
@@ -18,7 +19,6 @@ namespace service {
 namespace {
 
 constexpr int kWorkers = 2;
-const char kTempSuffix[] = ".tmp";
 
 // A name part from the page must not reach another folder.
 bool isSafeNamePart(const QString& part) {
@@ -39,7 +39,7 @@ QVector<CachedSong> listCachedSongs(const QDir& dir) {
   const QStringList names = dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
   songs.reserve(names.size());
   for (const QString& name : names) {
-    if (name.endsWith(QLatin1String(kTempSuffix))) {
+    if (SimpleDownloadWorker::isTemporaryPath(name)) {
       continue;
     }
     CachedSong song;
