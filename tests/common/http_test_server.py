@@ -13,7 +13,11 @@ Paths with a meaning of their own:
 POST and PUT to any path answer 200 "ok".
 
 Prints "PORT <n>" on its first line once it listens; then one JSON line per finished
-request on stdout: method, path, range, status, headers, body (base64).
+request on stdout: method, path, range, status, headers, body (base64). A request whose
+client hung up before the answer was sent is logged all the same.
+
+Files are streamed from disk (sendfile for a plain answer), never read whole, so that
+the server keeps up with a client on loopback in the benchmarks.
 """
 
 import argparse
@@ -61,8 +65,12 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Type", "text/plain")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        if self.command != "HEAD":
-            self.wfile.write(body)
+        try:
+            if self.command != "HEAD":
+                self.wfile.write(body)
+        except (BrokenPipeError, ConnectionResetError):
+            # A client that follows a redirect may not wait for its body.
+            self.close_connection = True
         self._record(status, request_body)
 
     def _read_body(self):
@@ -122,11 +130,10 @@ class Handler(BaseHTTPRequestHandler):
             self._simple(404, b"not found")
             return
         with open(file_path, "rb") as handle:
-            data = handle.read()
-        self._send_file(data, query)
+            self._send_file(handle, query)
 
-    def _send_file(self, data, query):
-        total = len(data)
+    def _send_file(self, handle, query):
+        total = os.fstat(handle.fileno()).st_size
         start, end, status = 0, total - 1, 200
         range_header = self.headers.get("Range", "")
         if range_header and query.get("norange") != "1":
@@ -139,7 +146,7 @@ class Handler(BaseHTTPRequestHandler):
                     self._simple(416, b"range not satisfiable", {"Content-Range": "bytes */%d" % total})
                     return
                 status = 206
-        body = data[start:end + 1]
+        length = end + 1 - start
         chunked = query.get("chunked") == "1"
 
         self.send_response(status)
@@ -150,13 +157,13 @@ class Handler(BaseHTTPRequestHandler):
         if chunked:
             self.send_header("Transfer-Encoding", "chunked")
         else:
-            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Content-Length", str(length))
         self.end_headers()
         if self.command == "HEAD":
             self._record(status)
             return
 
-        limit = len(body)
+        limit = length
         stall = "stall_after" in query
         drop = "drop_after" in query
         if stall:
@@ -167,11 +174,22 @@ class Handler(BaseHTTPRequestHandler):
 
         try:
             sent = 0
+            if not chunked and not rate:
+                # The plain answer goes from the page cache to the socket in the kernel.
+                self.wfile.flush()
+                while sent < limit:
+                    count = os.sendfile(self.connection.fileno(), handle.fileno(), start + sent, limit - sent)
+                    if count == 0:
+                        break
+                    sent += count
             piece = 16384
             if rate:
                 piece = max(1, rate // 20)
+            handle.seek(start + sent)
             while sent < limit:
-                chunk = body[sent:min(limit, sent + piece)]
+                chunk = handle.read(min(limit - sent, piece))
+                if not chunk:
+                    break
                 if chunked:
                     self.wfile.write(b"%x\r\n" % len(chunk) + chunk + b"\r\n")
                 else:
