@@ -268,16 +268,18 @@ QString StorageTest::tempPathOf(const QString& rel_path) const {
   return g_app->storageManager->getTempFilepath(QDir::cleanPath(download_dir_ + QLatin1Char('/') + rel_path));
 }
 
-// The transfers the server has finished for one file, as "<Range header> <status>":
-// the size probes carry no Range header and are left out. The server logs a request
+// The requests the server has answered for one file, redirections left out, as
+// "<Range header> <status>" ("whole" when no range was asked for). A fresh download is
+// one plain GET: the size probe's answer is the transfer. The server logs a request
 // when it is done with it, which may be after the client is.
 QStringList StorageTest::transfers(const QString& file) {
   QStringList result;
   for (const QVariantMap& request : server_.requests()) {
     const QString range = request.value(QStringLiteral("range")).toString();
-    if (request.value(QStringLiteral("method")) == QLatin1String("GET") && !range.isEmpty() &&
+    const int status = request.value(QStringLiteral("status")).toInt();
+    if (request.value(QStringLiteral("method")) == QLatin1String("GET") && (status < 300 || status >= 400) &&
         request.value(QStringLiteral("path")).toString().contains(file)) {
-      result.append(range + QLatin1Char(' ') + request.value(QStringLiteral("status")).toString());
+      result.append((range.isEmpty() ? QStringLiteral("whole") : range) + QLatin1Char(' ') + QString::number(status));
     }
   }
   return result;
@@ -319,9 +321,8 @@ void StorageTest::downloadCompletes() {
   // Neither the partial file nor its record stays behind.
   QVERIFY(!QFile::exists(tempPathOf(rel)));
   QVERIFY(!QFile::exists(tempPathOf(rel) + QStringLiteral(".info")));
-  // The transfer asked for the whole file as a range.
-  QTRY_COMPARE_WITH_TIMEOUT(transfers(QStringLiteral("song.mp3")).size(), 1, kWaitMs);
-  QVERIFY(transfers(QStringLiteral("song.mp3")).first().startsWith(QStringLiteral("bytes=0- ")));
+  // One request: the size probe's answer carried the whole file.
+  QTRY_COMPARE_WITH_TIMEOUT(transfers(QStringLiteral("song.mp3")), QStringList{QStringLiteral("whole 200")}, kWaitMs);
 }
 
 void StorageTest::downloadFailsCleanly_data() {
@@ -389,9 +390,15 @@ void StorageTest::pausedDownloadResumes() {
   QVERIFY(!events_->errors.contains(id));
   QCOMPARE(readFile(download_dir_ + QLatin1Char('/') + rel), song_);
 
-  QTRY_COMPARE_WITH_TIMEOUT(transfers(QStringLiteral("song.mp3")),
-                            (QStringList{QStringLiteral("bytes=0- 206"),
-                                         QStringLiteral("bytes=%1- %2").arg(part).arg(expected_status)}),
+  // The first transfer was the first probe's answer; the resume probes again and then
+  // asks for the rest. The server may log the ended probe after the last transfer.
+  const auto sorted = [](QStringList list) {
+    list.sort();
+    return list;
+  };
+  QTRY_COMPARE_WITH_TIMEOUT(sorted(transfers(QStringLiteral("song.mp3"))),
+                            (QStringList{QStringLiteral("bytes=%1- %2").arg(part).arg(expected_status),
+                                         QStringLiteral("whole 200"), QStringLiteral("whole 200")}),
                             kWaitMs);
 }
 
@@ -437,7 +444,7 @@ void StorageTest::resumeRecordMismatchRestarts() {
   emit g_app->downloadManager->download(task(id, server_.url(QStringLiteral("/song.mp3")), rel));
   QTRY_VERIFY_WITH_TIMEOUT(events_->finished(id) || events_->errors.contains(id), kWaitMs);
   QCOMPARE(readFile(download_dir_ + QLatin1Char('/') + rel), song_);
-  QTRY_COMPARE_WITH_TIMEOUT(transfers(QStringLiteral("song.mp3")), QStringList{QStringLiteral("bytes=0- 206")}, kWaitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(transfers(QStringLiteral("song.mp3")), QStringList{QStringLiteral("whole 200")}, kWaitMs);
 }
 
 void StorageTest::cancelRemovesPartialFile() {
