@@ -36,16 +36,11 @@
 #include "tests/common/http_test_server.h"
 #include "tests/common/page_log.h"
 #include "tests/common/test_environment.h"
+#include "tests/storage/storage_test.h"
 
-namespace {
+using namespace storage_test;
 
-constexpr int kWaitMs = 30000;
-
-// The page's scheme must be known before the application exists.
-const bool g_scheme_registered = [] {
-  qtcef::RegisterCustomSchemes();
-  return true;
-}();
+namespace storage_test {
 
 QByteArray randomBytes(int size) {
   QByteArray data(size, Qt::Uninitialized);
@@ -71,47 +66,15 @@ QVariantMap task(const QString& id, const QUrl& url, const QString& rel_path) {
           {QStringLiteral("rel_path"), rel_path}, {QStringLiteral("md5"), QStringLiteral("d41d8cd9")}};
 }
 
-// Collects the download manager's answers on the test's thread.
-class DownloadEvents : public QObject {
-  Q_OBJECT
+}  // namespace storage_test
 
- public:
-  explicit DownloadEvents(service::DownloadManager* manager) {
-    connect(manager, &service::DownloadManager::onProcess, this,
-            [this](const QString& id, const QVariantMap& progress) { reports[id].append(progress); });
-    connect(manager, &service::DownloadManager::onError, this, [this](const QString& id) { errors.append(id); });
-    connect(manager, &service::DownloadManager::onCanceled, this,
-            [this](const QString& id) { canceled.append(id); });
-  }
+namespace {
 
-  bool finished(const QString& id) const {
-    const QList<QVariantMap> list = reports.value(id);
-    return !list.isEmpty() && list.last().value(QStringLiteral("islast")).toInt() == 1;
-  }
-  qint64 lastDown(const QString& id) const {
-    const QList<QVariantMap> list = reports.value(id);
-    return list.isEmpty() ? -1 : list.last().value(QStringLiteral("down")).toLongLong();
-  }
-
-  QHash<QString, QList<QVariantMap>> reports;
-  QStringList errors;
-  QStringList canceled;
-};
-
-// Records the arguments of any signal, on the test's thread.
-class Recorder : public QObject {
-  Q_OBJECT
-
- public:
-  template <typename Sender, typename Signal>
-  void listen(Sender* sender, Signal signal, const QString& name) {
-    connect(sender, signal, this, [this, name](auto... args) { events[name].append({QVariant::fromValue(args)...}); });
-  }
-  QVariantList last(const QString& name) const { return events.value(name).value(events.value(name).size() - 1); }
-  int count(const QString& name) const { return events.value(name).size(); }
-
-  QHash<QString, QList<QVariantList>> events;
-};
+// The page's scheme must be known before the application exists.
+const bool g_scheme_registered = [] {
+  qtcef::RegisterCustomSchemes();
+  return true;
+}();
 
 // A short MP3 made by sox, with the marked comment when comment is not empty.
 bool makeSong(const QString& path, const QString& comment) {
@@ -138,69 +101,6 @@ bool makeImage(const QString& path, int width, int height) {
 }
 
 }  // namespace
-
-class StorageTest : public QObject {
-  Q_OBJECT
-
- private slots:
-  void initTestCase();
-  void cleanupTestCase();
-  void init();
-
-  void downloadCompletes_data();
-  void downloadCompletes();
-  void downloadFailsCleanly_data();
-  void downloadFailsCleanly();
-  void downloadTakesUniqueName();
-  void pausedDownloadResumes_data();
-  void pausedDownloadResumes();
-  void killedDownloadResumes();
-  void resumeRecordMismatchRestarts();
-  void cancelRemovesPartialFile();
-  void busyWorkersGetCompany();
-  void pauseOrCancelOfIdleWorkerChangesNothing();
-  void failedFinalMoveIsAnError();
-
-  void initClampsCacheCapacity_data();
-  void initClampsCacheCapacity();
-  void deletionsInDownloadFolderReported();
-  void storedTextFiles();
-  void storedFilePathsStayInside_data();
-  void storedFilePathsStayInside();
-  void temporaryFiles();
-  void clearCacheEmptiesSongCache();
-  void albumCoverAgeAndDownload();
-  void sqlAndTransactions();
-  void checkFilesExist();
-  void downloadScannerFindsOwnSongs();
-  void listFile();
-  void moveFiles();
-  void moveFilesAcrossFileSystems();
-  void scaleImage_data();
-  void scaleImage();
-  void imagesInfo();
-
-  void pageInitSettlesFolder_data();
-  void pageInitSettlesFolder();
-  void pageRefusalsOfBadArguments_data();
-  void pageRefusalsOfBadArguments();
-  void pageUsesStorageAndDownload();
-
- private:
-  void setDownloadDir(const QString& path);
-  QString tempPathOf(const QString& rel_path) const;
-  QStringList transfers(const QString& file);
-
-  QTemporaryDir root_;
-  QString serve_dir_;
-  QString download_dir_;
-  tests::HttpTestServer server_;
-  QByteArray song_;
-  DownloadEvents* events_ = nullptr;
-  Recorder* storage_events_ = nullptr;
-  int counter_ = 0;
-};
-
 void StorageTest::initTestCase() {
   QVERIFY(root_.isValid());
   serve_dir_ = root_.filePath(QStringLiteral("served"));
@@ -1000,4 +900,3 @@ void StorageTest::pageUsesStorageAndDownload() {
 
 TG_TEST_MAIN_APP(StorageTest)
 
-#include "test_storage.moc"
