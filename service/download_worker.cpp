@@ -456,9 +456,6 @@ void DownloadWorker::reportProgress(bool force) {
 bool DownloadWorker::finishDownload() {
   state_ = kStateIdle;
   dropReply();
-  if (data_file_) {
-    data_file_->close();
-  }
   file_util::EnsureParentDir(task_.file_path);
   if (QFile::exists(task_.file_path)) {
     // Another file took the name while this one was downloading.
@@ -467,7 +464,13 @@ bool DownloadWorker::finishDownload() {
   }
   if (!QFile::rename(task_.temp_path, task_.file_path)) {
     qCritical() << "[DownloadWorker]::reportProgress() failed to move" << task_.temp_path << "to" << task_.file_path;
+    // The record may lag behind the file: bring it up to the whole file, so that a new
+    // start only has to move it.
+    stopTransfer(true);
     return false;
+  }
+  if (data_file_) {
+    data_file_->close();
   }
   song_info_.remove();
   return true;

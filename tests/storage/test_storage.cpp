@@ -407,8 +407,12 @@ void StorageTest::failedFinalMoveIsAnError() {
   emit g_app->downloadManager->download(task(id, server_.url(QStringLiteral("/song.mp3")), rel));
   QTRY_VERIFY_WITH_TIMEOUT(events_->errors.contains(id), kWaitMs);
   QVERIFY(!events_->finished(id));
-  // What arrived is kept for a later attempt.
+  // What arrived is kept, and on record, for a later attempt.
   QCOMPARE(QFileInfo(tempPathOf(rel)).size(), qint64(song_.size()));
+  QCOMPARE(QSettings(tempPathOf(rel) + QStringLiteral(".info"), QSettings::IniFormat)
+               .value(QStringLiteral("downloaded-size"))
+               .toLongLong(),
+           qint64(song_.size()));
 }
 
 void StorageTest::initClampsCacheCapacity_data() {
