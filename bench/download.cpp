@@ -27,10 +27,9 @@
 #include <unistd.h>
 
 #include "app/application.h"
+#include "app/manager_wiring.h"
 #include "service/download_manager.h"
-#include "service/settings_manager.h"
 #include "service/storage_manager.h"
-#include "service/thread_manager.h"
 
 namespace {
 
@@ -90,7 +89,8 @@ int main(int argc, char** argv) {
   QTemporaryDir home;
   qputenv("HOME", home.path().toLocal8Bit());
   Application app(argc, argv);
-  g_app = &app;
+  Managers managers;
+  ManagerWiring wiring(managers, nullptr, nullptr);
   QTextStream out(stdout);
   const QStringList args = QCoreApplication::arguments();
   const qint64 file_size = (args.size() > 1 ? args.at(1).toLongLong() : 1024) * 1024 * 1024;
@@ -116,14 +116,11 @@ int main(int argc, char** argv) {
   }
   const QString url = server.url(QStringLiteral("/big.mp3"));
 
-  app.threadManager = new service::ThreadManager;
-  app.settingsManager = new service::SettingsManager;
-  app.storageManager = new service::StorageManager;
-  app.downloadManager = new service::DownloadManager;
+  wiring.create({ManagerId::downloadManager});
   const QString downloads = home.filePath(QStringLiteral("downloads"));
   QDir().mkpath(downloads);
-  emit app.storageManager->init(downloads, 1.0);
-  while (app.storageManager->getDownloadDir().absolutePath() != downloads) {
+  emit managers.storageManager->init(downloads, 1.0);
+  while (managers.storageManager->getDownloadDir().absolutePath() != downloads) {
     QThread::msleep(1);
   }
 
@@ -134,17 +131,17 @@ int main(int argc, char** argv) {
     bool done = false;
     bool failed = false;
     QMetaObject::Connection progress = QObject::connect(
-        app.downloadManager, &service::DownloadManager::onProcess, &app,
+        managers.downloadManager, &service::DownloadManager::onProcess, &app,
         [&](const QString& task_id, const QVariantMap& report) {
           done = done || (task_id == id && report.value(QStringLiteral("islast")).toInt() == 1);
         });
-    QMetaObject::Connection error = QObject::connect(app.downloadManager, &service::DownloadManager::onError, &app,
+    QMetaObject::Connection error = QObject::connect(managers.downloadManager, &service::DownloadManager::onError, &app,
                                                      [&](const QString& task_id) { failed = task_id == id; });
     server.clearLog();
     ::sync();
     QElapsedTimer timer;
     timer.start();
-    emit app.downloadManager->download({{QStringLiteral("id"), id},
+    emit managers.downloadManager->download({{QStringLiteral("id"), id},
                                         {QStringLiteral("url"), url},
                                         {QStringLiteral("rel_path"), QFileInfo(target).fileName()}});
     while (!done && !failed) {
@@ -225,7 +222,6 @@ int main(int argc, char** argv) {
   out.flush();
 
   server.stop();
-  app.deleteManagers();
-  g_app = nullptr;
+  wiring.destroy();
   return 0;
 }

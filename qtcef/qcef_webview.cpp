@@ -12,7 +12,8 @@
 #include "qtcef/renderer/render_process_handler.h"
 
 // The channel's window is the web window around this widget.
-QCefWebview::QCefWebview(QWidget* parent) : QWidget(parent), channel_(new channel::Channel(parent)) {}
+QCefWebview::QCefWebview(native::WindowHost* window, const native::Peers& peers)
+    : QWidget(window), channel_(new channel::Channel(window, peers)) {}
 
 QCefWebview::~QCefWebview() {
   // First of all, so that no event reaches the page of a widget on its way out.

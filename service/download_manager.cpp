@@ -5,12 +5,11 @@
 #include <QMetaType>
 #include <QThread>
 
-#include "app/application.h"
 #include "base/file_util.h"
+#include "base/required_peer.h"
 #include "service/download_task.h"
 #include "service/download_worker.h"
 #include "service/storage_manager.h"
-#include "service/thread_manager.h"
 
 namespace service {
 
@@ -34,13 +33,10 @@ DownloadManager::DownloadManager() {
   qRegisterMetaType<DownloadTask>("DownloadTask");
   setObjectName(QStringLiteral("download_manager"));
   connect(this, &DownloadManager::download, this, &DownloadManager::handleDownload);
-  if (g_app && g_app->threadManager && g_app->threadManager->downloadThread) {
-    QThread* thread = g_app->threadManager->downloadThread;
-    moveToThread(thread);
-    // The workers' timers and network objects belong to the download thread and must
-    // be released there: when it ends at shut-down, before the manager is deleted.
-    connect(thread, &QThread::finished, this, &DownloadManager::deleteWorkers, Qt::DirectConnection);
-  }
+}
+
+void DownloadManager::setStorageManager(StorageManager* storage) {
+  storage_ = storage;
 }
 
 DownloadManager::~DownloadManager() {
@@ -61,8 +57,8 @@ void DownloadManager::handleDownload(QVariantMap task_info) {
   task.pre_path = task_info.value(QStringLiteral("pre_path")).toString();
   task.md5 = task_info.value(QStringLiteral("md5")).toString();
 
-  StorageManager* storage = g_app ? g_app->storageManager : nullptr;
-  if (!storage) {
+  StorageManager* storage = storage_;
+  if (!base::HasPeer(storage, "DownloadManager", "storage manager")) {
     qCritical() << "[DownloadManager]::download() no storage manager for task:" << task.id;
     emit onError(task.id);
     return;

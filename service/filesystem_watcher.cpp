@@ -9,8 +9,6 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include "app/application.h"
-#include "service/thread_manager.h"
 
 namespace service {
 
@@ -33,9 +31,6 @@ FilesystemWatcher::FilesystemWatcher() : QObject(nullptr) {
   notifier_ = new QSocketNotifier(inotify_fd_, QSocketNotifier::Read);
   notifier_->setEnabled(true);
   initConnections();
-  if (g_app && g_app->threadManager && g_app->threadManager->backgroundThread) {
-    moveToThread(g_app->threadManager->backgroundThread);
-  }
 }
 
 FilesystemWatcher::~FilesystemWatcher() {

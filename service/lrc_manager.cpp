@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/application.h"
+#include "base/required_peer.h"
 #include "service/media_player.h"
 
 namespace service {
@@ -63,15 +63,15 @@ bool lessByBegin(const LrcElement& a, const LrcElement& b) {
 
 }  // namespace
 
-LrcManager::LrcManager() {
+LrcManager::LrcManager(const MediaPlayer* player) : player_(player) {
   setObjectName(QStringLiteral("lrc_manager"));
   connect(this, &LrcManager::setLyrics, this, &LrcManager::handleSetLyrics);
   connect(this, &LrcManager::setLrcEmpty, this, &LrcManager::handleSetLrcEmpty);
   connect(this, &LrcManager::setIsDj, this, &LrcManager::handleSetIsDj);
   connect(this, &LrcManager::setIsLightMusic, this, &LrcManager::handleSetIsLightMusic);
   connect(this, &LrcManager::setOffset, this, &LrcManager::handleSetOffset);
-  if (g_app && g_app->mediaPlayer) {
-    connect(g_app->mediaPlayer, &MediaPlayer::trackInfoChanged, this, &LrcManager::handleMediaInfoChanged);
+  if (base::HasPeer(player_, "LrcManager", "media player")) {
+    connect(player_, &MediaPlayer::trackInfoChanged, this, &LrcManager::handleMediaInfoChanged);
   }
 }
 
@@ -160,10 +160,10 @@ void LrcManager::reset() {
 
 void LrcManager::updateMetadata() {
   qDebug() << "[LrcManager]::updateMetadata()";
-  if (!g_app || !g_app->mediaPlayer) {
+  if (!base::HasPeer(player_, "LrcManager", "media player")) {
     return;
   }
-  const TrackInfo* info = g_app->mediaPlayer->trackInfo();
+  const TrackInfo* info = player_->trackInfo();
   if (album.isEmpty()) {
     album = info->albumName;
   }

@@ -8,6 +8,8 @@
 
 namespace service {
 
+class MediaPlayer;
+
 // The state of the lyrics: exactly one at a time.
 enum class LyricFlags {
   Empty,
@@ -25,7 +27,8 @@ class LrcManager : public QObject {
   Q_OBJECT
 
  public:
-  LrcManager();
+  // player: whose track changes reset the lyrics and whose track record completes them.
+  explicit LrcManager(const MediaPlayer* player);
   ~LrcManager() override;
 
   // Looks up the line at a play position (milliseconds) and makes it current.
@@ -85,6 +88,8 @@ class LrcManager : public QObject {
   // Normalises rawText's line breaks and returns its non-empty lines.
   QStringList splitRawText();
   QString placeholderText() const;
+
+  const MediaPlayer* const player_;
 };
 
 }  // namespace service

@@ -29,12 +29,11 @@
 
 #include <vector>
 
-#include "app/application.h"
 #include "base/comment_cipher.h"
+#include "base/required_peer.h"
 #include "base/file_util.h"
 #include "service/cue_sheet_parser.h"
 #include "service/settings_manager.h"
-#include "service/thread_manager.h"
 
 namespace service {
 
@@ -170,11 +169,11 @@ void useUnicodeForNonAscii(TagLib::ID3v2::Tag* tag, const char* frame_id) {
 }
 
 // Sets the texts, the marked comment and the track number, in the writers' order.
-void setTexts(TagLib::Tag* tag, const AudioTags& tags) {
+void setTexts(TagLib::Tag* tag, const AudioTags& tags, const QString& marked_comment) {
   tag->setAlbum(toTagString(tags.album));
   tag->setArtist(toTagString(tags.artist));
   tag->setTitle(toTagString(tags.title));
-  tag->setComment(toTagString(MediaMetadata::encodeComment(tags.comment)));
+  tag->setComment(toTagString(marked_comment));
   tag->setTrack(tags.track > 0 ? static_cast<unsigned int>(tags.track) : 0);
 }
 
@@ -246,11 +245,9 @@ int audioLengthMs(const QString& path) {
 
 }  // namespace
 
-MediaMetadata::MediaMetadata() {
+MediaMetadata::MediaMetadata(const SettingsManager* settings) : settings_(settings) {
   setObjectName(QStringLiteral("media_metadata"));
-  if (g_app && g_app->threadManager && g_app->threadManager->backgroundThread) {
-    moveToThread(g_app->threadManager->backgroundThread);
-  }
+  base::HasPeer(settings_, "MediaMetadata", "settings manager");
   connect(this, &MediaMetadata::addId3, this, &MediaMetadata::handleAddId3);
   connect(this, &MediaMetadata::readAudioInfo, this, &MediaMetadata::handleReadAudioInfo);
   connect(this, QOverload<const QString&, const QString&>::of(&MediaMetadata::readCueInfo), this,
@@ -368,7 +365,7 @@ bool MediaMetadata::writeMpegTags(const QString& media_path, const AudioTags& ta
     picture->setPicture(cover);
     tag->addFrame(picture);
   }
-  setTexts(tag, tags);
+  setTexts(tag, tags, encodeComment(tags.comment));
   for (const char* id : {"TALB", "TPE1", "TIT2"}) {
     useUnicodeForNonAscii(tag, id);
   }
@@ -389,7 +386,7 @@ bool MediaMetadata::writeMp4Tags(const QString& media_path, const AudioTags& tag
   if (!loadCover(tags, &wanted, &cover)) {
     return false;
   }
-  setTexts(tag, tags);
+  setTexts(tag, tags, encodeComment(tags.comment));
   if (wanted && !cover.isEmpty()) {
     TagLib::MP4::CoverArtList covers;
     covers.append(TagLib::MP4::CoverArt(TagLib::MP4::CoverArt::JPEG, cover));
@@ -420,25 +417,24 @@ bool MediaMetadata::writeFlacTags(const QString& media_path, const AudioTags& ta
     picture->setData(cover);
     file.addPicture(picture);
   }
-  setTexts(tag, tags);
+  setTexts(tag, tags, encodeComment(tags.comment));
   return file.save();
 }
 
-QByteArray MediaMetadata::commentKey() {
-  if (g_app && g_app->settingsManager) {
-    return g_app->settingsManager->value(QLatin1String(kCommentKeyGroup), QLatin1String(kCommentKeyName))
+QByteArray MediaMetadata::commentKey() const {
+  if (base::HasPeer(settings_, "MediaMetadata", "settings manager")) {
+    return settings_->value(QLatin1String(kCommentKeyGroup), QLatin1String(kCommentKeyName))
         .toString()
         .toUtf8();
   }
-  // Without the settings manager (a tool or test that runs this class alone), the
-  // compiled-in default applies.
+  // Without the settings manager the compiled-in default applies.
   QSettings defaults(QStringLiteral(":/misc/default-settings.ini"), QSettings::IniFormat);
   return defaults.value(QStringLiteral("%1/%2").arg(QLatin1String(kCommentKeyGroup), QLatin1String(kCommentKeyName)))
       .toString()
       .toUtf8();
 }
 
-QString MediaMetadata::encodeComment(const QString& text) {
+QString MediaMetadata::encodeComment(const QString& text) const {
   return QLatin1String(kCommentMarker) + base::AesEncryptToHex(text, commentKey());
 }
 
@@ -453,7 +449,7 @@ QString MediaMetadata::stripCommentMarker(const QString& comment) {
   return comment;
 }
 
-QString MediaMetadata::decodeComment(const QString& comment) {
+QString MediaMetadata::decodeComment(const QString& comment) const {
   return base::AesDecryptFromHex(stripCommentMarker(comment), commentKey());
 }
 

@@ -20,6 +20,7 @@
 #include "service/settings_manager.h"
 #include "service/thread_manager.h"
 #include "tests/common/test_environment.h"
+#include "tests/common/wired_managers.h"
 
 using service::AudioTags;
 using service::CueSheet;
@@ -156,7 +157,9 @@ class MetadataTest : public QObject {
   QString cover_;
   QByteArray cover_bytes_;
 
-  MediaMetadata* metadata() { return g_app->mediaMetadata; }
+  MediaMetadata* metadata() { return wired_->mediaMetadata; }
+
+  tests::WiredManagers* wired_ = nullptr;
 
   QString copyOf(const QString& source, const QString& name) {
     const QString path = dir_.filePath(name);
@@ -175,10 +178,8 @@ class MetadataTest : public QObject {
  private slots:
   void initTestCase() {
     QVERIFY(dir_.isValid());
-    g_app->threadManager = new service::ThreadManager;
-    g_app->settingsManager = new service::SettingsManager;
-    g_app->mediaMetadata = new service::MediaMetadata;
-    QCOMPARE(metadata()->thread(), g_app->threadManager->backgroundThread);
+    wired_ = new tests::WiredManagers({ManagerId::mediaMetadata});
+    QCOMPARE(metadata()->thread(), wired_->threadManager->backgroundThread);
     QCOMPARE(metadata()->objectName(), QStringLiteral("media_metadata"));
 
     tone_mp3_ = dir_.filePath(QStringLiteral("tone.mp3"));
@@ -197,7 +198,10 @@ class MetadataTest : public QObject {
     cover_bytes_ = cover_file.readAll();
   }
 
-  void cleanupTestCase() { g_app->deleteManagers(); }
+  void cleanupTestCase() {
+    delete wired_;
+    wired_ = nullptr;
+  }
 
   // ---- the comment cipher ----
 
@@ -281,17 +285,17 @@ class MetadataTest : public QObject {
 
   void commentRoundTripUsesTheKeySetting() {
     const QString text = QStringLiteral("{\"id\":\"7\",\"name\":\"夜曲\"}");
-    const QString comment = MediaMetadata::encodeComment(text);
+    const QString comment = metadata()->encodeComment(text);
     QVERIFY(comment.startsWith(QLatin1String("482 key(Don't modify):")));
     QCOMPARE(comment.mid(22), opensslEncrypt(text.toUtf8(), kDefaultKey, true));
-    QCOMPARE(MediaMetadata::decodeComment(comment), text);
+    QCOMPARE(metadata()->decodeComment(comment), text);
     // Garbage after the marker gives an empty text, never a crash.
-    QCOMPARE(MediaMetadata::decodeComment(QStringLiteral("482 key(Don't modify):\x01\xff" "abc")), QString());
+    QCOMPARE(metadata()->decodeComment(QStringLiteral("482 key(Don't modify):\x01\xff" "abc")), QString());
 
-    g_app->settingsManager->setValue(QStringLiteral("ServiceStorage"), QStringLiteral("comment-key"),
+    wired_->settingsManager->setValue(QStringLiteral("ServiceStorage"), QStringLiteral("comment-key"),
                                      QStringLiteral("another-key-0123"));
-    const QString other = MediaMetadata::encodeComment(text);
-    g_app->settingsManager->setValue(QStringLiteral("ServiceStorage"), QStringLiteral("comment-key"),
+    const QString other = metadata()->encodeComment(text);
+    wired_->settingsManager->setValue(QStringLiteral("ServiceStorage"), QStringLiteral("comment-key"),
                                      QString::fromLatin1(kDefaultKey));
     QCOMPARE(other.mid(22), opensslEncrypt(text.toUtf8(), "another-key-0123", true));
     QVERIFY(other != comment);
@@ -771,7 +775,7 @@ class MetadataTest : public QObject {
     QCOMPARE(seen.value(QStringLiteral("track")).toString(), QStringLiteral("7"));
     const QString comment = seen.value(QStringLiteral("comment")).toString();
     QVERIFY(MediaMetadata::isEncodedComment(comment));
-    QCOMPARE(MediaMetadata::decodeComment(comment), media_info);
+    QCOMPARE(metadata()->decodeComment(comment), media_info);
     QCOMPARE(seen.value(QStringLiteral("pictures")).toArray().size(), 1);
     QCOMPARE(seen.value(QStringLiteral("pictures")).toArray().first().toString(), md5Hex(cover_bytes_));
     if (source == QLatin1String("mp3")) {
@@ -787,7 +791,7 @@ class MetadataTest : public QObject {
     QCOMPARE(back.title, QStringLiteral("晴天"));
     QCOMPARE(back.album, QStringLiteral("Café Album"));
     QCOMPARE(back.artist, QStringLiteral("周杰伦"));
-    QCOMPARE(MediaMetadata::decodeComment(back.comment), media_info);
+    QCOMPARE(metadata()->decodeComment(back.comment), media_info);
   }
 
   void latin1TitleReadsBackFromMp3() {
@@ -820,7 +824,7 @@ class MetadataTest : public QObject {
     QCOMPARE(seen.value(QStringLiteral("pictures")).toArray().size(), 0);
     QVERIFY(seen.value(QStringLiteral("track")).isNull());
     // The comment is written also for an empty text.
-    QCOMPARE(MediaMetadata::decodeComment(seen.value(QStringLiteral("comment")).toString()), QString());
+    QCOMPARE(metadata()->decodeComment(seen.value(QStringLiteral("comment")).toString()), QString());
     QVERIFY(MediaMetadata::isEncodedComment(seen.value(QStringLiteral("comment")).toString()));
   }
 

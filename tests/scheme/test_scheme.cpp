@@ -36,6 +36,7 @@
 #include "service/thread_manager.h"
 #include "tests/common/http_test_server.h"
 #include "tests/common/test_environment.h"
+#include "tests/common/wired_managers.h"
 
 namespace {
 
@@ -108,6 +109,7 @@ class SchemeTest : public QObject {
  private:
   QWebEngineProfile* profile_ = nullptr;
   qtcef::SchemeHandler* handler_ = nullptr;
+  tests::WiredManagers* wired_ = nullptr;
   ReportingPage* page_ = nullptr;
   int next_id_ = 0;
 
@@ -191,14 +193,11 @@ class SchemeTest : public QObject {
  private slots:
   void initTestCase() {
     QVERIFY(g_scheme_registered);
-    g_app->signalManager = new service::SignalManager;
-    g_app->threadManager = new service::ThreadManager;
-    g_app->settingsManager = new service::SettingsManager;
-    g_app->albumCoverCache = new service::AlbumCoverCache;
-    g_app->storageManager = new service::StorageManager;
     profile_ = new QWebEngineProfile(this);
     handler_ = qtcef::SchemeHandler::installOn(profile_);
     QCOMPARE(qtcef::SchemeHandler::installOn(profile_), handler_);
+    // The handler serves from the storage manager once the wiring hands it over.
+    wired_ = new tests::WiredManagers({ManagerId::signalManager, ManagerId::storageManager}, nullptr, handler_);
     page_ = new ReportingPage(profile_, profile_);
     QSignalSpy loaded(page_, &QWebEnginePage::loadFinished);
     page_->load(QUrl(QString::fromLatin1(kPage)));
@@ -210,7 +209,8 @@ class SchemeTest : public QObject {
   void cleanupTestCase() {
     delete page_;
     page_ = nullptr;
-    g_app->deleteManagers();
+    delete wired_;
+    wired_ = nullptr;
   }
 
   void servesCompiledInFiles_data() {
@@ -319,7 +319,7 @@ class SchemeTest : public QObject {
 
     // A cover not cached yet is not served; its download is asked for.
     const QString missing_url = QStringLiteral("vireola://cache/?http://127.0.0.1/cover/2.jpg");
-    QSignalSpy download(g_app->albumCoverCache, &service::AlbumCoverCache::download);
+    QSignalSpy download(wired_->albumCoverCache, &service::AlbumCoverCache::download);
     result = fetch(missing_url);
     QCOMPARE(result.value(QStringLiteral("ok")).toBool(), false);
     QCOMPARE(download.count(), 1);

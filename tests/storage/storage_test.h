@@ -11,6 +11,10 @@
 #include "service/download_manager.h"
 #include "tests/common/http_test_server.h"
 
+namespace tests {
+class WiredManagers;
+}
+
 // The storage tests, split by class over the test_*.cpp files of this folder.
 namespace storage_test {
 
@@ -130,6 +134,7 @@ class StorageTest : public QObject {
   QString download_dir_;
   tests::HttpTestServer server_;
   QByteArray song_;
+  tests::WiredManagers* wired_ = nullptr;
   storage_test::DownloadEvents* events_ = nullptr;
   storage_test::Recorder* storage_events_ = nullptr;
   int counter_ = 0;

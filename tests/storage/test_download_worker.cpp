@@ -8,7 +8,7 @@
 #include <QSettings>
 #include <QTest>
 
-#include "app/application.h"
+#include "tests/common/wired_managers.h"
 #include "service/download_manager.h"
 #include "tests/storage/storage_test.h"
 
@@ -35,7 +35,7 @@ void StorageTest::partialLongerThanRecordIsCut() {
   QVERIFY(writeFile(temp_path, song_.left(recorded) + QByteArray(300000, 'x')));
   writeRecord(temp_path + QStringLiteral(".info"), song_.size(), recorded);
 
-  emit g_app->downloadManager->download(task(id, server_.url(QStringLiteral("/song.mp3")), rel));
+  emit wired_->downloadManager->download(task(id, server_.url(QStringLiteral("/song.mp3")), rel));
   QTRY_VERIFY_WITH_TIMEOUT(events_->finished(id) || events_->errors.contains(id), kWaitMs);
   QVERIFY(!events_->errors.contains(id));
   QCOMPARE(readFile(download_dir_ + QLatin1Char('/') + rel), song_);
@@ -57,7 +57,7 @@ void StorageTest::recordTrailsDataAtMostOnceASecond() {
   const QString temp_path = tempPathOf(rel);
   const QString record_path = temp_path + QStringLiteral(".info");
   // Drip-fed, the song takes about three seconds.
-  emit g_app->downloadManager->download(task(id, server_.url(QStringLiteral("/song.mp3?rate=1000000")), rel));
+  emit wired_->downloadManager->download(task(id, server_.url(QStringLiteral("/song.mp3?rate=1000000")), rel));
   QElapsedTimer clock;
   clock.start();
   QSet<qint64> recorded_sizes;
