@@ -16,15 +16,10 @@ namespace service {
 namespace {
 
 // The absolute path of rel_path inside the download folder, or an empty text when the
-// path, once cleaned, would leave that folder. A leading "/" counts as relative: the
+// path would leave that folder, once cleaned or through a link. A leading "/" counts as relative: the
 // workers report renamed downloads in that form.
 QString resolveInDownloadDir(const QDir& download_dir, const QString& rel_path) {
-  const QString root = QDir::cleanPath(download_dir.absolutePath());
-  const QString path = QDir::cleanPath(root + QLatin1Char('/') + rel_path);
-  if (!path.startsWith(root == QLatin1String("/") ? root : root + QLatin1Char('/')) || path == root) {
-    return QString();
-  }
-  return path;
+  return file_util::ResolveInsideFolder(download_dir.absolutePath(), rel_path, false);
 }
 
 }  // namespace
@@ -41,6 +36,10 @@ void DownloadManager::setStorageManager(StorageManager* storage) {
 
 DownloadManager::~DownloadManager() {
   deleteWorkers();
+}
+
+int DownloadManager::workerCount() const {
+  return workers_.size();
 }
 
 void DownloadManager::deleteWorkers() {

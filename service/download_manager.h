@@ -26,6 +26,8 @@ class DownloadManager : public QObject {
   // released there: the wiring place calls this when that thread ends at shut-down,
   // before the manager is deleted.
   void deleteWorkers();
+  // How many workers the pool has made; read on the download thread, or once it is idle.
+  int workerCount() const;
 
  signals:
   void onCanceled(QString task_id);

@@ -462,8 +462,11 @@ bool DownloadWorker::finishDownload() {
     task_.file_path = file_util::GetUniqueFilePath(task_.file_path);
     task_.rel_path = renamedRelPath(task_.rel_path, task_.file_path);
   }
-  if (!QFile::rename(task_.temp_path, task_.file_path)) {
-    qCritical() << "[DownloadWorker]::reportProgress() failed to move" << task_.temp_path << "to" << task_.file_path;
+  // The partial file stays open: it is written unbuffered, so a copy sees every byte.
+  QString error;
+  if (!file_util::MoveFile(task_.temp_path, task_.file_path, &error)) {
+    qCritical() << "[DownloadWorker]::reportProgress() failed to move" << task_.temp_path << "to" << task_.file_path
+                << error;
     // The record may lag behind the file: bring it up to the whole file, so that a new
     // start only has to move it.
     stopTransfer(true);

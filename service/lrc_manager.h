@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "service/lrc_element.h"
+#include "service/lrc_parser.h"
 
 namespace service {
 
@@ -85,8 +86,8 @@ class LrcManager : public QObject {
   void updateMetadata();
   void parseLrc();
   void parseKrc();
-  // Normalises rawText's line breaks and returns its non-empty lines.
-  QStringList splitRawText();
+  // Takes the lines and header tags of a parse.
+  void takeParsed(const ParsedLyrics& parsed);
   QString placeholderText() const;
 
   const MediaPlayer* const player_;

@@ -133,6 +133,23 @@ QString fromUtf8(const TagLib::String& value) {
   return QString::fromUtf8(value.toCString(true));
 }
 
+// Whether every byte from 0x80 up pairs into a GB2312 two-byte character (both bytes
+// 0xA1-0xFE). Western Latin-1 text ("Café", "Motörhead") almost never does, so it is
+// left as the Latin-1 it is.
+bool pairsIntoGb2312(const QByteArray& bytes) {
+  auto in_range = [](char byte) { return uchar(byte) >= 0xA1 && uchar(byte) <= 0xFE; };
+  for (int i = 0; i < bytes.size(); ++i) {
+    if (uchar(bytes.at(i)) < 0x80) {
+      continue;
+    }
+    if (i + 1 >= bytes.size() || !in_range(bytes.at(i)) || !in_range(bytes.at(i + 1))) {
+      return false;
+    }
+    ++i;
+  }
+  return true;
+}
+
 QString fromLegacyBytes(const TagLib::String& value) {
   // Latin-1 characters are the stored bytes; decoded up to the first NUL.
   const QByteArray bytes(value.toCString(false));
@@ -277,7 +294,9 @@ AudioTags MediaMetadata::readAudioTags(const QString& filepath, bool* ok) const 
       const bool legacy = title.isLatin1() && artist.isLatin1() && album.isLatin1();
       const std::vector<TagLib::Tag*> sources = tagsInPriority(ref.file());
       auto decode = [&](const TagLib::String& value, Field field) {
-        return legacy && storedAsBytes(sources, field) ? fromLegacyBytes(value) : fromUtf8(value);
+        const bool legacy_bytes =
+            legacy && storedAsBytes(sources, field) && pairsIntoGb2312(QByteArray(value.toCString(false)));
+        return legacy_bytes ? fromLegacyBytes(value) : fromUtf8(value);
       };
       tags.title = decode(title, Field::Title);
       tags.album = decode(album, Field::Album);

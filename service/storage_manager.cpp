@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QSaveFile>
 #include <QImageReader>
 #include <QMutexLocker>
 #include <QSet>
@@ -229,8 +230,8 @@ QString StorageManager::getStorageCachePath(const QString& filepath) {
     return QString();
   }
   const QString root = QDir::cleanPath(storage_cache_dir_.absolutePath());
-  QString path = QDir::cleanPath(root + QLatin1Char('/') + filepath);
-  if (path != root && !path.startsWith(root + QLatin1Char('/'))) {
+  QString path = file_util::ResolveInsideFolder(root, filepath, true);
+  if (path.isEmpty()) {
     qWarning() << "[StorageManager]::getStorageCachePath() path leaves the storage folder:" << filepath;
     return QString();
   }
@@ -245,7 +246,11 @@ QString StorageManager::getStorageCachePath(const QString& filepath) {
 
 void StorageManager::handleReadFromFile(QString task_id, QString filepath) {
   QString content;
-  const QString path = getStorageCachePath(filepath);
+  // Stored files live in the storage folder; the one outside file the page may read is
+  // a song's lyrics, which sit beside the song (read only, text only).
+  const bool lyrics = QDir::isAbsolutePath(filepath) && QFileInfo(filepath).suffix().compare(
+                                                           QLatin1String("lrc"), Qt::CaseInsensitive) == 0;
+  const QString path = lyrics ? filepath : getStorageCachePath(filepath);
   const bool ok = !path.isEmpty() && base::ReadTextFile(path, &content);
   emit onReadFromFileDone(task_id, ok ? 0 : 1, ok ? content : QString());
 }
@@ -439,8 +444,7 @@ void StorageManager::handleMoveFiles(QString operation, QString src_path_type, Q
   const int n = src_files.size();
   for (int i = 0; i < n; ++i) {
     file_util::EnsureParentDir(dest_files[i]);
-    // Across file systems QFile::rename copies and then removes the source.
-    const bool moved = QFile::rename(src_files[i], dest_files[i]);
+    const bool moved = file_util::MoveFile(src_files[i], dest_files[i]);
     state.insert(QStringLiteral("process"), static_cast<double>(i) / n);
     state.insert(QStringLiteral("code"), moved ? 0 : 1);
     state.insert(QStringLiteral("errcode"), 0);
@@ -473,8 +477,16 @@ QString StorageManager::ScaleImage(const QString& path, int width, int height, i
     qCritical() << "[StorageManager]::ScaleImage() no private temporary folder";
     return QString();
   }
-  const QString out = dir + QLatin1Char('/') + file_util::GetStringMd5(path) + QStringLiteral(".jpg");
-  return scaled.save(out, "JPG", kScaledImageQuality) ? out : QString();
+  // One picture is asked for at several sizes at once (from the scheme's thread pool):
+  // each size and kind of scaling has its own name, written whole under a temporary name
+  // and renamed, so that no answer reads another's half-written file.
+  const QString key = QStringLiteral("%1|%2x%3|%4").arg(path).arg(width).arg(height).arg(scale_type);
+  const QString out = dir + QLatin1Char('/') + file_util::GetStringMd5(key) + QStringLiteral(".jpg");
+  QSaveFile file(out);
+  if (!file.open(QIODevice::WriteOnly) || !scaled.save(&file, "JPG", kScaledImageQuality) || !file.commit()) {
+    return QString();
+  }
+  return out;
 }
 
 void StorageManager::handleScaleImage(QString task_id, QVariantMap info) {

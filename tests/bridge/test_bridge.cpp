@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
@@ -27,7 +29,7 @@
 #include "channel/quoted_json.h"
 #include "qtcef/browser/scheme_handler.h"
 #include "qtcef/qcef_webview.h"
-#include "qtcef/renderer/method_name_list.h"
+#include "channel/method_name_list.h"
 #include "service/signal_manager.h"
 #include "ui/views/web_view.h"
 #include "ui/window_manager.h"
@@ -68,8 +70,8 @@ class MessageCapture {
   QtMessageHandler previous_;
 };
 
-qtcef::ProcessMessage methodCall(const QString& name, const QString& json, int id = 7) {
-  return qtcef::ProcessMessage{QStringLiteral("MethodCall"), {name, json, id}};
+channel::ProcessMessage methodCall(const QString& name, const QString& json, int id = 7) {
+  return channel::ProcessMessage{QStringLiteral("MethodCall"), {name, json, id}};
 }
 
 // The payload as the page reads it: the literal's text (unescaped) parsed as JSON.
@@ -209,7 +211,7 @@ class BridgeTest : public QObject {
     QCOMPARE(ch->winhelper->window(), static_cast<native::WindowHost*>(&window));
     QPointer<QObject> player = ch->player;
     QStringList sent;
-    channel::EventForwarder::connectAll(ch, [&sent](const qtcef::ProcessMessage& m) { sent << m.stringArgument(0); });
+    channel::EventForwarder::connectAll(ch, [&sent](const channel::ProcessMessage& m) { sent << m.stringArgument(0); });
     delete ch;
     QVERIFY(player.isNull());
     emit wired_->signalManager->onRequestLikeSong();
@@ -251,8 +253,8 @@ class BridgeTest : public QObject {
   void everyEventIsForwarded() {
     ui::WebView window(peers());
     channel::Channel ch(&window, peers());
-    QList<qtcef::ProcessMessage> sent;
-    channel::EventForwarder::connectAll(&ch, [&sent](const qtcef::ProcessMessage& m) { sent << m; });
+    QList<channel::ProcessMessage> sent;
+    channel::EventForwarder::connectAll(&ch, [&sent](const channel::ProcessMessage& m) { sent << m; });
     for (const ExpectedEventRow& row : kExpectedEventRows) {
       sent.clear();
       const QString event = QString::fromLatin1(row.name);
@@ -277,8 +279,8 @@ class BridgeTest : public QObject {
   void eventPayloads() {
     ui::WebView window(peers());
     channel::Channel ch(&window, peers());
-    QList<qtcef::ProcessMessage> sent;
-    channel::EventForwarder::connectAll(&ch, [&sent](const qtcef::ProcessMessage& m) { sent << m; });
+    QList<channel::ProcessMessage> sent;
+    channel::EventForwarder::connectAll(&ch, [&sent](const channel::ProcessMessage& m) { sent << m; });
 
     emit ch.player->onplaystate(2);
     emit ch.audio_player->onEnmeratorDevices(QStringLiteral("c"), {{"a", 1}}, {{"b", true}});
@@ -326,8 +328,8 @@ class BridgeTest : public QObject {
     ui::WebView second_window(peers());
     channel::Channel first(&first_window, peers());
     channel::Channel second(&second_window, peers());
-    QList<qtcef::ProcessMessage> sent;
-    auto collect = [&sent](const qtcef::ProcessMessage& m) { sent << m; };
+    QList<channel::ProcessMessage> sent;
+    auto collect = [&sent](const channel::ProcessMessage& m) { sent << m; };
     channel::EventForwarder::connectAll(&first, collect);
     channel::EventForwarder::connectAll(&second, collect);
     service::SignalManager* hub = wired_->signalManager;
@@ -345,7 +347,7 @@ class BridgeTest : public QObject {
       case 10: emit wired_->windowManager->onSaveFile("k", 0, "/s"); break;
     }
     QCOMPARE(sent.size(), 2);
-    for (const qtcef::ProcessMessage& m : sent) {
+    for (const channel::ProcessMessage& m : sent) {
       QCOMPARE(m.stringArgument(0), event);
       QCOMPARE(payloadArray(m.stringArgument(1)), payload);
     }
@@ -359,7 +361,7 @@ class BridgeTest : public QObject {
     const QStringList built = rowStates();
     expected_names.removeDuplicates();
     QCOMPARE(channel::MethodTable::pageFunctionNames(), expected_names);
-    QCOMPARE(qtcef::methodNameList(), expected_names);
+    QCOMPARE(channel::methodNameList(), expected_names);
 
     // The built rows, in order, are the dispatcher's entries, each with its row's types.
     const auto& entries = channel::MethodTable::entries();
@@ -949,7 +951,15 @@ class BridgeTest : public QObject {
     QCOMPARE(window.minimumSize(), QSize(qMin(800, size.width()), qMin(560, size.height())));
     QTRY_COMPARE_WITH_TIMEOUT(window.size(), size, 30000);
     QTRY_VERIFY_WITH_TIMEOUT((window.geometry().center() - available.center()).manhattanLength() <= 2, 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(window.webview()->browser()->title(), QStringLiteral("ready"), 30000);
+    // The page marks itself started once it has shown the window.
+    auto started = std::make_shared<bool>(false);
+    QTRY_VERIFY_WITH_TIMEOUT(([&window, started] {
+                               window.webview()->browser()->page()->runJavaScript(
+                                   QStringLiteral("document.body.dataset.ready === 'true'"),
+                                   [started](const QVariant& value) { *started = value.toBool(); });
+                               return *started;
+                             })(),
+                             30000);
   }
 
   // The widget's channel goes with it, and with it every forwarder.

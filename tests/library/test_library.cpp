@@ -179,6 +179,7 @@ class LibraryTest : public QObject {
   void watcherUnknownWatchKeepsLaterEvents();
   void watcherTwiceAndRemoved();
   void watcherLinkLoop();
+  void watcherLinksVisitEachFolderOnce();
   void watcherRootAsGiven();
 
   // Local music library.
@@ -607,6 +608,38 @@ void LibraryTest::watcherLinkLoop() {
 
   QVERIFY(touch(r + "/a/x.mp3"));
   QTRY_COMPARE_WITH_TIMEOUT(log->entries.value(0), "fileAdded|" + r + "/a/x.mp3", 30000);
+}
+
+// Each level links twice to the next: the walk watches every real folder once instead
+// of every path through the links (2^depth of them), and a link out of the watched tree
+// (here to the folder beside it, and to "/") is not followed at all.
+void LibraryTest::watcherLinksVisitEachFolderOnce() {
+  const QString r = tmp_->filePath("T");
+  const QString outside = tmp_->filePath("Outside");
+  QVERIFY(makeDir(outside));
+  constexpr int kDepth = 12;
+  QString level = r;
+  for (int i = 0; i < kDepth; ++i) {
+    const QString next = level + QStringLiteral("/l%1").arg(i);
+    QVERIFY(makeDir(next));
+    QVERIFY(QFile::link(next, level + "/a"));
+    QVERIFY(QFile::link(next, level + "/b"));
+    level = next;
+  }
+  QVERIFY(QFile::link(outside, r + "/out"));
+  QVERIFY(QFile::link("/", r + "/slash"));
+  WatchLog* log = nullptr;
+  service::FilesystemWatcher* watcher = startWatcher(r, &log);
+  QCOMPARE(watcher->watchCount(), 1 + kDepth);
+
+  QVERIFY(touch(outside + "/x.mp3"));
+  QVERIFY(touch(level + "/y.mp3"));
+  QTRY_VERIFY_WITH_TIMEOUT(!log->entries.isEmpty(), 30000);
+  drain(watcher);
+  QCOMPARE(log->entries.value(0), "fileAdded|" + level + "/y.mp3");
+  for (const QString& entry : log->entries) {
+    QVERIFY2(!entry.contains("x.mp3"), qPrintable(entry));
+  }
 }
 
 void LibraryTest::startLibrary() {

@@ -1001,7 +1001,7 @@ void PlaybackTest::pageAudioPlayerCalls() {
   ui::WebView window(wired_->peers());
   channel::Channel ch(&window, wired_->peers());
   const auto answer =
-      channel::MethodDispatcher::dispatch(qtcef::ProcessMessage{QStringLiteral("MethodCall"), {name, json, 9}}, ch);
+      channel::MethodDispatcher::dispatch(channel::ProcessMessage{QStringLiteral("MethodCall"), {name, json, 9}}, ch);
   QCOMPARE(bool(answer), answered);
   if (answered) {
     QCOMPARE(answer->name, QStringLiteral("CallReturn"));

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -655,6 +656,81 @@ class SchemeTest : public QObject {
     QCOMPARE(Str(stored.constData(), nullptr, &len), 2);
     QCOMPARE(len, 256u / 4 * 3 + 2);
     QCOMPARE(Str("\0\0", nullptr, &len), 12);
+  }
+
+  // The payload cipher, checked from outside: openssl deciphers it with the stored key
+  // into the two texts, the stored boundary, the digest of the stored frame and padding.
+  void serialDataDeciphers() {
+    qtcef::SyncMethodHandler::loadStoredSecrets();
+    auto stored = [](const char* secret) {
+      char* text = nullptr;
+      const bool ok = StrAutoAlloc(secret, &text) == 1;
+      const QByteArray value = ok ? QByteArray(text) : QByteArray();
+      RecyleMemory(&text);
+      return value;
+    };
+    const QByteArray key = stored(en_key), boundary = stored(en_boundary), prefix = stored(en_nobody),
+                     infix = stored(en_use), suffix = stored(en_md5);
+    QVERIFY(key.size() >= 16 && boundary.size() == 13 && prefix.size() == 6 && infix.size() == 3 &&
+            suffix.size() == 13);
+    const QByteArray first("song-4711"), second("{\"quality\":\"hq\"}");
+    unsigned int len = 0;
+    QCOMPARE(SerialData(first.constData(), first.size(), second.constData(), second.size(), nullptr, &len), 2);
+    QByteArray out(int(len), '\0');
+    QCOMPARE(SerialData(first.constData(), first.size(), second.constData(), second.size(), out.data(), &len), 1);
+    QVERIFY(out == out.toUpper());
+
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), {QStringLiteral("enc"), QStringLiteral("-d"), QStringLiteral("-aes-128-ecb"),
+                                             QStringLiteral("-nopad"), QStringLiteral("-K"),
+                                             QString::fromLatin1(key.left(16).toHex())});
+    QVERIFY(openssl.waitForStarted(30000));
+    openssl.write(QByteArray::fromHex(out));
+    openssl.closeWriteChannel();
+    QVERIFY(openssl.waitForFinished(30000));
+    QCOMPARE(openssl.exitCode(), 0);
+    const QByteArray plain = openssl.readAllStandardOutput();
+
+    QByteArray expected = first + boundary + second + boundary +
+                          QCryptographicHash::hash(prefix + first + infix + second + suffix, QCryptographicHash::Md5)
+                              .toHex();
+    const int pad = 16 - expected.size() % 16;
+    expected.append(QByteArray(pad, char(pad)));
+    QCOMPARE(plain, expected);
+  }
+
+  // The address token, computed again from its definition: the MD5 of the address
+  // XOR-ed with the key made from its seed, in base64 with "-" and "_", folded onto
+  // itself and digested once more.
+  void serialUrlKnownAnswer() {
+    char key[19];
+    unsigned int key_len = sizeof(key);
+    QCOMPARE(CreateKey(0x2A61u, key, &key_len), 1);
+    const QByteArray url_key(key, int(key_len));
+    auto token = [&](const QByteArray& in) {
+      QByteArray mixed(in.size(), '\0');
+      for (int i = 0; i < in.size(); ++i) {
+        mixed[i] = char(in[i] ^ url_key[i % url_key.size()]);
+      }
+      return QCryptographicHash::hash(mixed, QCryptographicHash::Md5).toBase64().replace('+', '-').replace('/', '_');
+    };
+    const QByteArray url("http://127.0.0.1/a.mp3");
+    QByteArray first = token(url);
+    QByteArray folded;
+    for (int i = 0, j = 22; i < j; ++i, --j) {
+      folded.append(char((first[i] ^ first[j]) & 0x7f));
+    }
+    const QByteArray expected = token(folded);
+
+    char out[25];
+    unsigned int len = sizeof(out);
+    QCOMPARE(SerialUrl(url.constData(), out, &len), 1);
+    QCOMPARE(len, 24u);
+    QCOMPARE(QByteArray(out, int(len)), expected);
+    // Another address gives another token.
+    len = sizeof(out);
+    QCOMPARE(SerialUrl("http://127.0.0.1/b.mp3", out, &len), 1);
+    QVERIFY(QByteArray(out, int(len)) != expected);
   }
 
   void helpersOfTheLibrary() {

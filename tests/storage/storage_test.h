@@ -105,6 +105,7 @@ class StorageTest : public QObject {
   void storedTextFiles();
   void storedFilePathsStayInside_data();
   void storedFilePathsStayInside();
+  void sidecarLyricsReadByAbsolutePath();
   void temporaryFiles();
   void clearCacheEmptiesSongCache();
   void albumCoverAgeAndDownload();
@@ -116,6 +117,7 @@ class StorageTest : public QObject {
   void moveFilesAcrossFileSystems();
   void scaleImage_data();
   void scaleImage();
+  void scaleImageSizesAtOnce();
   void imagesInfo();
 
   void pageInitSettlesFolder_data();

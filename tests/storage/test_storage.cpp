@@ -15,6 +15,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtConcurrent>
+#include <QFuture>
 #include <QTest>
 
 #include "app/application.h"
@@ -235,6 +237,8 @@ void StorageTest::downloadFailsCleanly_data() {
   QTest::newRow("parent folder") << "/song.mp3" << "../escape.mp3";
   QTest::newRow("deep parent folder") << "/song.mp3" << "a/../../escape.mp3";
   QTest::newRow("folder itself") << "/song.mp3" << "a/..";
+  // "out" is a link from the download folder to the folder beside it.
+  QTest::newRow("through a link out") << "/song.mp3" << "out/escape.mp3";
 }
 
 void StorageTest::downloadFailsCleanly() {
@@ -242,11 +246,14 @@ void StorageTest::downloadFailsCleanly() {
   QFETCH(QString, rel_path);
   const QString id = QStringLiteral("fail-%1").arg(counter_);
   const QUrl url = path.startsWith(QLatin1String("http")) ? QUrl(path) : server_.url(path);
+  QFile::remove(download_dir_ + QStringLiteral("/out"));
+  QVERIFY(QFile::link(root_.path(), download_dir_ + QStringLiteral("/out")));
   emit wired_->downloadManager->download(task(id, url, rel_path));
   QTRY_VERIFY_WITH_TIMEOUT(events_->errors.contains(id), kWaitMs);
   QVERIFY(!events_->finished(id));
   QVERIFY(!QFile::exists(download_dir_ + QStringLiteral("/a/x.mp3")));
   QVERIFY(!QFile::exists(root_.filePath(QStringLiteral("escape.mp3"))));
+  QFile::remove(download_dir_ + QStringLiteral("/out"));
 }
 
 void StorageTest::downloadTakesUniqueName() {
@@ -376,12 +383,15 @@ void StorageTest::pauseOrCancelOfIdleWorkerChangesNothing() {
   const QString rel = QStringLiteral("i/song.mp3");
   emit wired_->downloadManager->download(task(id, server_.url(QStringLiteral("/song.mp3")), rel));
   QTRY_VERIFY_WITH_TIMEOUT(events_->finished(id), kWaitMs);
+  const int workers = wired_->downloadManager->workerCount();
   emit wired_->downloadManager->pause(id);
   emit wired_->downloadManager->cancel(id);
-  // A second task after them still finds an idle worker and completes.
+  // A second task after them goes to that same worker, idle again, and completes: a
+  // worker left stuck by the pause or cancel would make the pool start another one.
   const QString next = QStringLiteral("idle-next");
   emit wired_->downloadManager->download(task(next, server_.url(QStringLiteral("/song.mp3")), "i/next.mp3"));
   QTRY_VERIFY_WITH_TIMEOUT(events_->finished(next), kWaitMs);
+  QCOMPARE(wired_->downloadManager->workerCount(), workers);
   QVERIFY(!events_->canceled.contains(id));
   QCOMPARE(readFile(download_dir_ + QLatin1Char('/') + rel), song_);
 }
@@ -490,6 +500,8 @@ void StorageTest::storedFilePathsStayInside_data() {
   QTest::newRow("parent") << "../outside.txt";
   QTest::newRow("deep parent") << "a/b/../../../outside.txt";
   QTest::newRow("absolute") << (QDir::homePath() + "/.cache/tarnvik-tune-garden/outside.txt");
+  // "up" is a link from the storage folder to the cache root that holds it.
+  QTest::newRow("through a link out") << "up/outside.txt";
 }
 
 void StorageTest::storedFilePathsStayInside() {
@@ -497,6 +509,9 @@ void StorageTest::storedFilePathsStayInside() {
   service::StorageManager* storage = wired_->storageManager;
   const QString outside = file_util::GetCacheDir().filePath(QStringLiteral("outside.txt"));
   QVERIFY(writeFile(outside, "keep"));
+  const QString link = file_util::GetCacheDir().filePath(QStringLiteral("StorageCache/up"));
+  QFile::remove(link);
+  QVERIFY(QFile::link(file_util::GetCacheDir().absolutePath(), link));
   emit storage->saveToFile(QStringLiteral("s"), QStringLiteral("overwritten"), QString(), path);
   emit storage->readFromFile(QStringLiteral("r"), path);
   emit storage->deleteFile(QStringLiteral("d"), QStringLiteral("rel"), QString(), path, false);
@@ -507,6 +522,22 @@ void StorageTest::storedFilePathsStayInside() {
   QCOMPARE(storage_events_->last(QStringLiteral("list")).value(1).toInt(), 1);
   QVERIFY(storage_events_->last(QStringLiteral("list")).value(2).toList().isEmpty());
   QCOMPARE(readFile(outside), QByteArray("keep"));
+  QFile::remove(link);
+}
+
+void StorageTest::sidecarLyricsReadByAbsolutePath() {
+  service::StorageManager* storage = wired_->storageManager;
+  const QString lyrics = root_.filePath(QStringLiteral("album/song.LRC"));
+  QDir().mkpath(root_.filePath(QStringLiteral("album")));
+  QVERIFY(writeFile(lyrics, "[00:01.00]line"));
+  emit storage->readFromFile(QStringLiteral("lrc"), lyrics);
+  emit storage->readFromFile(QStringLiteral("missing"), root_.filePath(QStringLiteral("album/none.lrc")));
+  emit storage->readFromFile(QStringLiteral("other"), root_.filePath(QStringLiteral("album/song.txt")));
+  QTRY_VERIFY_WITH_TIMEOUT(storage_events_->last(QStringLiteral("read")).value(0) == QStringLiteral("other"), kWaitMs);
+  const QList<QVariantList> reads = storage_events_->events.value(QStringLiteral("read"));
+  QVERIFY(reads.contains(QVariantList{QStringLiteral("lrc"), 0, QStringLiteral("[00:01.00]line")}));
+  QVERIFY(reads.contains(QVariantList{QStringLiteral("missing"), 1, QString()}));
+  QVERIFY(reads.contains(QVariantList{QStringLiteral("other"), 1, QString()}));
 }
 
 void StorageTest::temporaryFiles() {
@@ -771,6 +802,31 @@ void StorageTest::scaleImage() {
   QCOMPARE(storage_events_->events[QStringLiteral("scale")][1], (QVariantList{QStringLiteral("none"), 1, QString()}));
 }
 
+// The image host scales one picture at several sizes at the same time: each answer is
+// the picture at its own size, whole.
+void StorageTest::scaleImageSizesAtOnce() {
+  const QString source = download_dir_ + QStringLiteral("/many.png");
+  QVERIFY(makeImage(source, 800, 400));
+  QList<QFuture<QPair<QString, QSize>>> answers;
+  for (int round = 0; round < 4; ++round) {
+    for (int width = 40; width <= 240; width += 40) {
+      answers.append(QtConcurrent::run([source, width] {
+        const QString out = service::StorageManager::ScaleImage(source, width, 0, 2);
+        return qMakePair(out, QImage(out).size());
+      }));
+    }
+  }
+  QStringList names;
+  for (int i = 0; i < answers.size(); ++i) {
+    answers[i].waitForFinished();
+    const int width = 40 + (i % 6) * 40;
+    QCOMPARE(answers[i].result().second, QSize(width, width / 2));
+    names.append(answers[i].result().first);
+  }
+  names.removeDuplicates();
+  QCOMPARE(names.size(), 6);
+}
+
 void StorageTest::imagesInfo() {
   const QString image = download_dir_ + QStringLiteral("/info.png");
   QVERIFY(makeImage(image, 30, 20));
@@ -830,7 +886,7 @@ void StorageTest::pageRefusalsOfBadArguments() {
   QFETCH(QString, error);
   ui::WebView window(wired_->peers());
   QStringList errors;
-  QVERIFY(!channel::MethodDispatcher::dispatch(qtcef::ProcessMessage{QStringLiteral("MethodCall"), {name, arguments, 3}},
+  QVERIFY(!channel::MethodDispatcher::dispatch(channel::ProcessMessage{QStringLiteral("MethodCall"), {name, arguments, 3}},
                                                *window.webview()->channel(), &errors));
   QCOMPARE(errors, QStringList{error});
 }
