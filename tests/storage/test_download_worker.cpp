@@ -2,17 +2,9 @@
 // after the data it counts, at most once a second, and a partial file that holds more
 // than its record is cut back to it on resume.
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QSet>
-#include <QSettings>
-#include <QTest>
 
-#include "tests/common/wired_managers.h"
-#include "service/download_manager.h"
 #include "tests/storage/storage_test.h"
-
-using namespace storage_test;
 
 namespace {
 
