@@ -9,9 +9,14 @@
 
 #include <type_traits>
 
+#include <QWebEngineProfile>
+
 #include "service/album_cover_cache.h"
 #include "service/command_line.h"
+#include "service/cookie_jar.h"
+#include "service/dbus_manager.h"
 #include "service/download_manager.h"
+#include "service/feedback_manager.h"
 #include "service/local_music_manager.h"
 #include "service/local_music_slave.h"
 #include "service/log_manager.h"
@@ -21,6 +26,7 @@
 #include "service/media_player_cache.h"
 #include "service/process_manager.h"
 #include "service/proxy_manager.h"
+#include "service/resources_manager.h"
 #include "service/settings_manager.h"
 #include "service/signal_manager.h"
 #include "service/storage_manager.h"
@@ -94,6 +100,8 @@ void Application::initManagers() {
   logManager = new service::LogManager();
   threadManager = new service::ThreadManager();
   settingsManager = new service::SettingsManager();
+  resourcesManager = new service::ResourcesManager(settingsManager);
+  resourcesManager->moveToThread(threadManager->backgroundThread);
   commandLine = new service::CommandLine();
   localMusicManager = new service::LocalMusicManager();
   localMusicSlave = new service::LocalMusicSlave();
@@ -102,8 +110,14 @@ void Application::initManagers() {
   mediaPlayerCache = new service::MediaPlayerCache();
   mediaMetadata = new service::MediaMetadata();
   mediaPlayer = new service::MediaPlayer();
+  dbusManager = new service::DBusManager(mediaPlayer, signalManager);
+  cookieJar = new service::CookieJar(QWebEngineProfile::defaultProfile()->cookieStore());
   urlManager = new service::UrlManager();
+  // The feedback manager reads the URL table, so it follows it.
+  feedbackManager = new service::FeedbackManager(logManager, urlManager);
+  feedbackManager->moveToThread(threadManager->backgroundThread);
   processManager = new service::ProcessManager();
+  processManager->setDBusManager(dbusManager);
   storageManager = new service::StorageManager();
   lrcManager = new service::LrcManager();
   proxyManager = new service::ProxyManager();
@@ -119,7 +133,10 @@ void Application::initManagers() {
 // mediaMetadata, storageManager, settingsManager, albumCoverCache, downloadManager,
 // mediaPlayerCache, threadManager, logManager.
 void Application::deleteManagers() {
+  deleteManager(cookieJar);
   deleteManager(commandLine);
+  deleteManager(dbusManager);
+  deleteManager(feedbackManager);
   deleteManager(localMusicManager);
   deleteManager(localMusicSlave);
   deleteManager(lrcManager);
@@ -127,6 +144,7 @@ void Application::deleteManagers() {
   deleteManager(mediaPlayer);
   deleteManager(proxyManager);
   deleteManager(processManager);
+  deleteManager(resourcesManager);
   deleteManager(signalManager);
   deleteManager(urlManager);
   deleteManager(mediaMetadata);

@@ -1,7 +1,6 @@
 #include "service/process_manager.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QDebug>
 #include <QProcess>
 
@@ -10,7 +9,7 @@
 #include <unistd.h>
 
 #include "app/application.h"
-#include "service/running_instance.h"
+#include "service/dbus_manager.h"
 #include "ui/window_manager.h"
 
 namespace service {
@@ -20,8 +19,6 @@ namespace {
 // The pending restart command: the program, then its arguments. It outlives the
 // application object, which is deleted before the command starts.
 QStringList g_args;
-
-const char kMprisObjectPath[] = "/org/mpris/MediaPlayer2";
 
 }  // namespace
 
@@ -54,8 +51,18 @@ void ProcessManager::forceExit() {
   ::kill(::getpid(), SIGKILL);
 }
 
+void ProcessManager::setDBusManager(DBusManager* dbus_manager) {
+  dbus_manager_ = dbus_manager;
+}
+
 void ProcessManager::restart(const QStringList& arguments) {
-  QDBusConnection::sessionBus().unregisterObject(QLatin1String(kMprisObjectPath));
+  // The new process registers its own MPRIS object; this one must be gone by then.
+  if (dbus_manager_) {
+    dbus_manager_->unregisterMprisObject();
+  } else {
+    qCritical() << "[ProcessManager]::restart() no D-Bus manager handed in";
+    Q_ASSERT(dbus_manager_);
+  }
   storeRestartCommand(buildRestartCommand(QCoreApplication::arguments(), arguments));
   exit();
 }

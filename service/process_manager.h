@@ -5,6 +5,8 @@
 
 namespace service {
 
+class DBusManager;
+
 // Ends the program, kills it, or restarts it with new start-up switches. Ending and
 // restarting go through the windows closing, so that everything shuts down in order;
 // a restart command is only stored here and started by main once the application has
@@ -25,6 +27,9 @@ class ProcessManager : public QObject {
   // Replaces the pending restart command (the program, then its arguments).
   static void storeRestartCommand(const QStringList& command);
 
+  // The D-Bus manager whose MPRIS object a restart takes off the bus first.
+  void setDBusManager(DBusManager* dbus_manager);
+
  public slots:
   void exit();
   void forceExit();
@@ -34,6 +39,7 @@ class ProcessManager : public QObject {
   void closeAllWindows();
 
   bool exiting_ = false;
+  DBusManager* dbus_manager_ = nullptr;
 };
 
 }  // namespace service

@@ -11,8 +11,10 @@
 
 #include "app/application.h"
 #include "app/unix_signal_watcher.h"
+#include "service/dbus_manager.h"
+#include "service/media_player.h"
 #include "service/process_manager.h"
-#include "service/running_instance.h"
+#include "service/signal_manager.h"
 #include "tests/frame/frame_test.h"
 
 namespace {
@@ -94,12 +96,15 @@ void FrameTest::exitEndsLoopAndRestartReleasesName() {
   QDBusConnection observer = QDBusConnection::connectToBus(bus_address_, QStringLiteral("observer-restart"));
   QVERIFY(observer.isConnected());
   // This process is the first instance and holds the name, with an MPRIS object.
-  QVERIFY(!raiseRunningInstance());
+  QVERIFY(!service::raiseRunningInstance());
   QVERIFY(observer.interface()->isServiceRegistered(kServiceName));
-  QObject mpris_object;
-  QVERIFY(QDBusConnection::sessionBus().registerObject(kObjectPath, &mpris_object));
+  service::MediaPlayer player;
+  service::SignalManager hub;
+  service::DBusManager dbus_manager(&player, &hub);
+  QVERIFY(QDBusConnection::sessionBus().objectRegisteredAt(kObjectPath));
 
   auto* processes = new service::ProcessManager();
+  processes->setDBusManager(&dbus_manager);
   QCOMPARE(processes->objectName(), QStringLiteral("process_manager"));
   QElapsedTimer timer;
   timer.start();
