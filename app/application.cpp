@@ -157,6 +157,20 @@ void Application::deleteManagers() {
   deleteManager(logManager);
 }
 
+native::Peers Application::bridgePeers() const {
+  native::Peers peers;
+  peers.signalManager = signalManager;
+  peers.settingsManager = settingsManager;
+  peers.urlManager = urlManager;
+  peers.logManager = logManager;
+  peers.processManager = processManager;
+  peers.dbusManager = dbusManager;
+  peers.feedbackManager = feedbackManager;
+  peers.resourcesManager = resourcesManager;
+  peers.cookieJar = cookieJar;
+  return peers;
+}
+
 void Application::quitCefMessageLoop() {
   QTimer::singleShot(1000, this, &Application::handleQuitCefMessageLoopg);
 }

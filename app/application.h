@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "native/peers.h"
+
 namespace service {
 class AlbumCoverCache;
 class CookieJar;
@@ -50,6 +52,8 @@ class Application : public QApplication {
   void initManagers();
   // Deletes the managers in their fixed order; the destructor calls it.
   void deleteManagers();
+  // The services every web window's bridge objects are handed.
+  native::Peers bridgePeers() const;
 
   service::AlbumCoverCache* albumCoverCache = nullptr;
   service::CookieJar* cookieJar = nullptr;

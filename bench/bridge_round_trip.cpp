@@ -85,7 +85,7 @@ bool readFigures(const QString& title, double* p50, double* p99) {
 // The native share of a call: the dispatcher alone, from "MethodCall" to "CallReturn".
 void measureDispatcher() {
   QWidget window;
-  channel::Channel bridge(&window);
+  channel::Channel bridge(&window, native::Peers());
   const qtcef::ProcessMessage call{QStringLiteral("MethodCall"),
                                    {QStringLiteral("winhelper.getWindowOpacity"), QStringLiteral("[]"), 1}};
   std::vector<qint64> times;

@@ -2,17 +2,17 @@
 
 namespace channel {
 
-Channel::Channel(QWidget* window) : QObject(nullptr) {
+Channel::Channel(QWidget* window, const native::Peers& peers) : QObject(nullptr) {
   setObjectName(QStringLiteral("channel"));
   // Each object connects itself to its services as it is made, in this order.
-  app = new native::App(this);
+  app = new native::App(this, peers);
   audio_player = new native::AudioPlayer(this);
-  browser = new native::Browser(this);
+  browser = new native::Browser(this, peers);
   download = new native::Download(this);
   error_handler = new native::ErrorHandler(this);
   ipc = new native::IPC(this);
   music_library = new native::MusicLibrary(this);
-  os = new native::OS(this);
+  os = new native::OS(this, peers);
   player = new native::Player(this);
   proxy_handler = new native::ProxyHandler(this);
   storage = new native::Storage(this);

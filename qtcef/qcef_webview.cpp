@@ -6,13 +6,16 @@
 #include <QResizeEvent>
 #include <QWebEngineView>
 
+#include "app/application.h"
 #include "channel/channel.h"
 #include "channel/event_forwarder.h"
 #include "channel/method_dispatcher.h"
 #include "qtcef/renderer/render_process_handler.h"
 
-// The channel's window is the web window around this widget.
-QCefWebview::QCefWebview(QWidget* parent) : QWidget(parent), channel_(new channel::Channel(parent)) {}
+// The channel's window is the web window around this widget; its services are the ones
+// the wiring place hands to every bridge.
+QCefWebview::QCefWebview(QWidget* parent)
+    : QWidget(parent), channel_(new channel::Channel(parent, g_app ? g_app->bridgePeers() : native::Peers())) {}
 
 QCefWebview::~QCefWebview() {
   // First of all, so that no event reaches the page of a widget on its way out.

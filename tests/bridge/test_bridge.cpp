@@ -185,7 +185,7 @@ class BridgeTest : public QObject {
   // ---- channel ----
   void channelHoldsItsObjects() {
     QWidget window;
-    auto* ch = new channel::Channel(&window);
+    auto* ch = new channel::Channel(&window, g_app->bridgePeers());
     QCOMPARE(ch->objectName(), QStringLiteral("channel"));
     QVERIFY(ch->parent() == nullptr);
     const QStringList properties = {"app", "audio_player", "browser", "download", "error_handler",
@@ -220,7 +220,7 @@ class BridgeTest : public QObject {
     QCOMPARE(names, expected);
 
     QWidget window;
-    channel::Channel ch(&window);
+    channel::Channel ch(&window, g_app->bridgePeers());
     // Each event's signal exists with the page's parameter types, and every signal of a
     // bridge object has its event.
     int signal_count = 0;
@@ -246,7 +246,7 @@ class BridgeTest : public QObject {
   // element per parameter.
   void everyEventIsForwarded() {
     QWidget window;
-    channel::Channel ch(&window);
+    channel::Channel ch(&window, g_app->bridgePeers());
     QList<qtcef::ProcessMessage> sent;
     channel::EventForwarder::connectAll(&ch, [&sent](const qtcef::ProcessMessage& m) { sent << m; });
     for (const ExpectedEventRow& row : kExpectedEventRows) {
@@ -272,7 +272,7 @@ class BridgeTest : public QObject {
 
   void eventPayloads() {
     QWidget window;
-    channel::Channel ch(&window);
+    channel::Channel ch(&window, g_app->bridgePeers());
     QList<qtcef::ProcessMessage> sent;
     channel::EventForwarder::connectAll(&ch, [&sent](const qtcef::ProcessMessage& m) { sent << m; });
 
@@ -321,8 +321,8 @@ class BridgeTest : public QObject {
     g_app->windowManager = new ui::WindowManager;
     QWidget first_window;
     QWidget second_window;
-    channel::Channel first(&first_window);
-    channel::Channel second(&second_window);
+    channel::Channel first(&first_window, g_app->bridgePeers());
+    channel::Channel second(&second_window, g_app->bridgePeers());
     QList<qtcef::ProcessMessage> sent;
     auto collect = [&sent](const qtcef::ProcessMessage& m) { sent << m; };
     channel::EventForwarder::connectAll(&first, collect);
@@ -481,7 +481,7 @@ class BridgeTest : public QObject {
   // ---- dispatcher ----
   void refusesWhatIsNotACall() {
     QWidget window;
-    channel::Channel ch(&window);
+    channel::Channel ch(&window, g_app->bridgePeers());
     MessageCapture capture;
     QVERIFY(!channel::MethodDispatcher::dispatch({QStringLiteral("SignalEmit"), {"winhelper.getWindowOpacity", "[]", 1}}, ch));
     QVERIFY(!channel::MethodDispatcher::dispatch({QStringLiteral("MethodCall"), {}}, ch));
@@ -504,7 +504,7 @@ class BridgeTest : public QObject {
   void badJsonIsNeverAnswered() {
     QFETCH(QString, json);
     QWidget window;
-    channel::Channel ch(&window);
+    channel::Channel ch(&window, g_app->bridgePeers());
     MessageCapture capture;
     QVERIFY(!channel::MethodDispatcher::dispatch(methodCall(QStringLiteral("winhelper.getWindowOpacity"), json), ch));
     QCOMPARE(MessageCapture::warnings().size(), 1);
@@ -515,7 +515,7 @@ class BridgeTest : public QObject {
   // arguments fit the method; nothing else happens to the program.
   void malformedTextIsNeverAnswered() {
     QWidget window;
-    channel::Channel ch(&window);
+    channel::Channel ch(&window, g_app->bridgePeers());
     const QByteArray good = "[\"a \\\"title\\\"\"]";
     QList<QByteArray> texts;
     for (int cut = 0; cut < good.size(); ++cut) texts << good.left(cut);
@@ -565,7 +565,7 @@ class BridgeTest : public QObject {
   void unknownNamesAreNeverAnswered() {
     QFETCH(QString, name);
     QWidget window;
-    channel::Channel ch(&window);
+    channel::Channel ch(&window, g_app->bridgePeers());
     MessageCapture capture;
     QStringList errors{"stale"};
     QVERIFY(!channel::MethodDispatcher::dispatch(methodCall(name, "[]"), ch, &errors));
@@ -597,7 +597,7 @@ class BridgeTest : public QObject {
     QFETCH(QString, json);
     QFETCH(QStringList, errors);
     QWidget window;
-    channel::Channel ch(&window);
+    channel::Channel ch(&window, g_app->bridgePeers());
     const QString title_before = window.windowTitle();
     MessageCapture capture;
     QStringList collected;
@@ -630,7 +630,7 @@ class BridgeTest : public QObject {
     QFETCH(int, id);
     QFETCH(QJsonArray, result);
     QWidget window;
-    channel::Channel ch(&window);
+    channel::Channel ch(&window, g_app->bridgePeers());
     MessageCapture capture;
     const auto answer = channel::MethodDispatcher::dispatch(methodCall(name, json, id), ch);
     QVERIFY(answer);

@@ -1003,7 +1003,7 @@ void PlaybackTest::pageAudioPlayerCalls() {
   service::MediaPlayer* player = g_app->mediaPlayer;
   player->setMedia(QMediaContent());
   QWidget window;
-  channel::Channel ch(&window);
+  channel::Channel ch(&window, g_app->bridgePeers());
   const auto answer =
       channel::MethodDispatcher::dispatch(qtcef::ProcessMessage{QStringLiteral("MethodCall"), {name, json, 9}}, ch);
   QCOMPARE(bool(answer), answered);
