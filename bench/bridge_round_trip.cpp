@@ -4,6 +4,8 @@
 // sequential calls and the ratio of the bridge to the echo.
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,11 +22,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/manager_wiring.h"
 #include "channel/channel.h"
 #include "channel/method_dispatcher.h"
 #include "qtcef/browser/scheme_handler.h"
 #include "qtcef/qcef_webview.h"
 #include "ui/views/web_view.h"
+#include "ui/window_manager.h"
 
 namespace {
 
@@ -83,9 +87,9 @@ bool readFigures(const QString& title, double* p50, double* p99) {
 }
 
 // The native share of a call: the dispatcher alone, from "MethodCall" to "CallReturn".
-void measureDispatcher() {
-  QWidget window;
-  channel::Channel bridge(&window, native::Peers());
+void measureDispatcher(const native::Peers& peers) {
+  ui::WebView window(peers);
+  channel::Channel bridge(&window, peers);
   const qtcef::ProcessMessage call{QStringLiteral("MethodCall"),
                                    {QStringLiteral("winhelper.getWindowOpacity"), QStringLiteral("[]"), 1}};
   std::vector<qint64> times;
@@ -113,7 +117,15 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   // Outlives the application, so the engine has let go of its files when it goes.
   QTemporaryDir storage;
+  // The services the bridge objects use keep their files in a private home.
+  qputenv("HOME", QFile::encodeName(storage.filePath(QStringLiteral("home"))));
+  QDir().mkpath(storage.filePath(QStringLiteral("home")));
   QApplication app(argc, argv);
+  Managers managers;
+  ManagerWiring wiring(managers, nullptr, nullptr);
+  wiring.create({ManagerId::windowManager});
+  native::Peers peers = wiring.nativePeers();
+  peers.windowOpener = managers.windowManager;
   QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
   profile->setPersistentStoragePath(storage.filePath(QStringLiteral("storage")));
   profile->setCachePath(storage.filePath(QStringLiteral("cache")));
@@ -137,7 +149,7 @@ int main(int argc, char** argv) {
                                 "  run(function(cb) { ch.objects.echo.echo(1, cb); });\n"
                                 "});\n</script></head><body></body></html>\n");
 
-  ui::WebView window;
+  ui::WebView window(peers);
   QObject::connect(echo_view.page(), &QWebEnginePage::titleChanged, [&](const QString& title) {
     if (readFigures(title, &echo_p50, &echo_p99)) {
       window.resize(200, 100);
@@ -147,7 +159,7 @@ int main(int argc, char** argv) {
           std::printf("bridge round trip over %d calls: p50 %.3f ms, p99 %.3f ms\n", kCalls, bridge_p50, bridge_p99);
           std::printf("bare web-channel echo:          p50 %.3f ms, p99 %.3f ms\n", echo_p50, echo_p99);
           std::printf("ratio bridge/echo: p50 %.2f, p99 %.2f\n", bridge_p50 / echo_p50, bridge_p99 / echo_p99);
-          measureDispatcher();
+          measureDispatcher(peers);
           QApplication::quit();
         }
       });
@@ -160,7 +172,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no result within ten minutes\n");
     std::exit(1);
   });
-  return app.exec();
+  const int result = app.exec();
+  wiring.destroy();
+  return result;
 }
 
 #include "bridge_round_trip.moc"

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   const QString address = QString::fromUtf8(qgetenv("DBUS_SESSION_BUS_ADDRESS"));
 
   // The program's object: the D-Bus manager on a real media player, holding the same map.
-  service::MediaPlayer player;
+  service::MediaPlayer player(nullptr);
   service::SignalManager hub;
   double own_rate = 0;
   {

@@ -18,8 +18,7 @@
 #include "native/tray_icon.h"
 #include "native/update.h"
 #include "native/win_helper.h"
-
-class QWidget;
+#include "native/window_host.h"
 
 namespace channel {
 
@@ -48,7 +47,7 @@ class Channel : public QObject {
  public:
   // window: the web window whose page this channel serves (kept by the winhelper object);
   // peers: the services its objects use.
-  Channel(QWidget* window, const native::Peers& peers);
+  Channel(native::WindowHost* window, const native::Peers& peers);
 
   native::App* app = nullptr;
   native::AudioPlayer* audio_player = nullptr;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "base/required_peer.h"
 #include "dbus/mpris_names.h"
 #include "service/media_player.h"
 #include "service/signal_manager.h"
@@ -16,14 +17,8 @@ namespace dbus {
 MprisAdapterObject::MprisAdapterObject(service::MediaPlayer* player, service::SignalManager* hub)
     : QObject(nullptr), player_(player), hub_(hub) {
   setObjectName(QStringLiteral("mpris_adapter_object"));
-  if (!player_) {
-    qCritical() << "[MprisAdapterObject] no media player handed in";
-  }
-  if (!hub_) {
-    qCritical() << "[MprisAdapterObject] no signal manager handed in";
-  }
-  Q_ASSERT(player_);
-  Q_ASSERT(hub_);
+  base::HasPeer(player_, "MprisAdapterObject", "media player");
+  base::HasPeer(hub_, "MprisAdapterObject", "signal manager");
   if (player_) {
     connect(player_, &QMediaPlayer::mediaChanged, this, &MprisAdapterObject::handlePlayerMediaChanged);
     connect(player_, &QMediaPlayer::stateChanged, this, &MprisAdapterObject::handlePlayerStateChanged);

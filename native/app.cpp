@@ -2,8 +2,9 @@
 
 #include <QDebug>
 
-#include "app/application.h"
+#include "base/required_peer.h"
 #include "base/system_info.h"
+#include "native/window_opener.h"
 #include "service/auto_start.h"
 #include "service/dbus_manager.h"
 #include "service/default_client.h"
@@ -13,22 +14,8 @@
 #include "service/settings_manager.h"
 #include "service/signal_manager.h"
 #include "service/url_manager.h"
-#include "ui/window_manager.h"
 
 namespace native {
-
-namespace {
-
-// Logs a peer the wiring place should have handed over and did not.
-bool hasPeer(const void* peer, const char* name) {
-  if (!peer) {
-    qCritical() << "[App] no" << name << "handed in";
-  }
-  Q_ASSERT(peer);
-  return peer != nullptr;
-}
-
-}  // namespace
 
 App::App(QObject* parent, const Peers& peers) : QObject(parent), peers_(peers) {
   setObjectName(QStringLiteral("app"));
@@ -37,26 +24,23 @@ App::App(QObject* parent, const Peers& peers) : QObject(parent), peers_(peers) {
 
 // The dialogs' answers reach every open page, whichever page asked.
 void App::connectSignals() {
-  if (hasPeer(peers_.signalManager, "signal manager")) {
+  if (base::HasPeer(peers_.signalManager, "App", "signal manager")) {
     connect(peers_.signalManager, &service::SignalManager::onPlayLocalMusic, this, &App::onplaylocalmusic);
   }
-  if (hasPeer(peers_.feedbackManager, "feedback manager")) {
+  if (base::HasPeer(peers_.feedbackManager, "App", "feedback manager")) {
     connect(peers_.feedbackManager, &service::FeedbackManager::onSendStatis, this, &App::onsendstatis);
   }
-  hasPeer(peers_.settingsManager, "settings manager");
-  hasPeer(peers_.urlManager, "URL manager");
-  hasPeer(peers_.logManager, "log manager");
-  hasPeer(peers_.processManager, "process manager");
-  hasPeer(peers_.dbusManager, "D-Bus manager");
-  if (!g_app) {
-    return;
+  if (WindowOpener* windows = peers_.windowOpener; base::HasPeer(windows, "App", "window opener")) {
+    connect(windows, &WindowOpener::onChooseColor, this, &App::onchooseColorResult);
+    connect(windows, &WindowOpener::onSaveFile, this, &App::onSaveFileDialog);
+    connect(windows, &WindowOpener::onSelectFiles, this, &App::onSelectFileLimitCount);
+    connect(windows, &WindowOpener::onSelectFolder, this, &App::onselectsystemfile);
   }
-  if (ui::WindowManager* windows = g_app->windowManager) {
-    connect(windows, &ui::WindowManager::onChooseColor, this, &App::onchooseColorResult);
-    connect(windows, &ui::WindowManager::onSaveFile, this, &App::onSaveFileDialog);
-    connect(windows, &ui::WindowManager::onSelectFiles, this, &App::onSelectFileLimitCount);
-    connect(windows, &ui::WindowManager::onSelectFolder, this, &App::onselectsystemfile);
-  }
+  base::HasPeer(peers_.settingsManager, "App", "settings manager");
+  base::HasPeer(peers_.urlManager, "App", "URL manager");
+  base::HasPeer(peers_.logManager, "App", "log manager");
+  base::HasPeer(peers_.processManager, "App", "process manager");
+  base::HasPeer(peers_.dbusManager, "App", "D-Bus manager");
 }
 
 void App::cancelAutoRun(const QString&) {
@@ -64,7 +48,7 @@ void App::cancelAutoRun(const QString&) {
 }
 
 void App::chooseColor(const QString& element_id, const QString& color) {
-  if (g_app && g_app->windowManager) emit g_app->windowManager->chooseColor(element_id, color);
+  if (peers_.windowOpener) emit peers_.windowOpener->chooseColor(element_id, color);
 }
 
 void App::daEvent(const QVariantList& events) {
@@ -163,7 +147,7 @@ void App::login(const QVariantMap& options) {
 
 void App::openSaveFileDialog(const QString& keyword, const QString& title, const QString& filter,
                              const QString& filename) {
-  if (g_app && g_app->windowManager) emit g_app->windowManager->saveFile(keyword, title, filter, filename);
+  if (peers_.windowOpener) emit peers_.windowOpener->saveFile(keyword, title, filter, filename);
 }
 
 bool App::registerDefaultClient() {
@@ -171,12 +155,12 @@ bool App::registerDefaultClient() {
 }
 
 void App::selectSystemDir(const QString& keyword, const QString& title, const QString& message, const QString& path) {
-  if (g_app && g_app->windowManager) emit g_app->windowManager->selectFolder(keyword, title, message, path);
+  if (peers_.windowOpener) emit peers_.windowOpener->selectFolder(keyword, title, message, path);
 }
 
 void App::selectSystemFileLimitCount(const QString& arg1, const QString& arg2, const QString& arg3,
                                      const QString& filter, int limit) {
-  if (g_app && g_app->windowManager) emit g_app->windowManager->selectFiles(arg1, arg2, arg3, filter, limit);
+  if (peers_.windowOpener) emit peers_.windowOpener->selectFiles(arg1, arg2, arg3, filter, limit);
 }
 
 void App::sendFeedback(const QVariantMap& info) {

@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include "base/required_peer.h"
+
 #include "service/cookie_jar.h"
 #include "service/settings_manager.h"
 
@@ -15,14 +17,8 @@ const char kStorageGroup[] = "NativeBrowser";
 
 Browser::Browser(QObject* parent, const Peers& peers) : QObject(parent), peers_(peers) {
   setObjectName(QStringLiteral("browser"));
-  if (!peers_.cookieJar) {
-    qCritical() << "[Browser] no cookie jar handed in";
-  }
-  if (!peers_.settingsManager) {
-    qCritical() << "[Browser] no settings manager handed in";
-  }
-  Q_ASSERT(peers_.cookieJar);
-  Q_ASSERT(peers_.settingsManager);
+  base::HasPeer(peers_.cookieJar, "Browser", "cookie jar");
+  base::HasPeer(peers_.settingsManager, "Browser", "settings manager");
 }
 
 QString Browser::getCookie(const QString& domain, const QString& name) {

@@ -2,6 +2,8 @@
 
 #include <QCursor>
 #include <QDebug>
+
+#include "base/required_peer.h"
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -22,16 +24,9 @@ OS::OS(QObject* parent, const Peers& peers) : QObject(parent), peers_(peers) {
 
 // Every page hears every answer of the one resources manager.
 void OS::connectSignals() {
-  if (!peers_.resourcesManager) {
-    qCritical() << "[OS] no resources manager handed in";
-  }
-  if (!peers_.dbusManager) {
-    qCritical() << "[OS] no D-Bus manager handed in";
-  }
-  Q_ASSERT(peers_.resourcesManager);
-  Q_ASSERT(peers_.dbusManager);
+  base::HasPeer(peers_.dbusManager, "OS", "D-Bus manager");
   using service::ResourcesManager;
-  if (ResourcesManager* resources = peers_.resourcesManager) {
+  if (ResourcesManager* resources = peers_.resourcesManager; base::HasPeer(resources, "OS", "resources manager")) {
     connect(resources, &ResourcesManager::onCheckNativeSupportFonts, this, &OS::onCheckNativeSupportFonts);
     connect(resources, &ResourcesManager::onGetADDeviceID, this, &OS::onGetADDeviceID);
     connect(resources, &ResourcesManager::onGetDeviceId, this, &OS::onGetDeviceId);

@@ -6,16 +6,14 @@
 #include <QResizeEvent>
 #include <QWebEngineView>
 
-#include "app/application.h"
 #include "channel/channel.h"
 #include "channel/event_forwarder.h"
 #include "channel/method_dispatcher.h"
 #include "qtcef/renderer/render_process_handler.h"
 
-// The channel's window is the web window around this widget; its services are the ones
-// the wiring place hands to every bridge.
-QCefWebview::QCefWebview(QWidget* parent)
-    : QWidget(parent), channel_(new channel::Channel(parent, g_app ? g_app->bridgePeers() : native::Peers())) {}
+// The channel's window is the web window around this widget.
+QCefWebview::QCefWebview(native::WindowHost* window, const native::Peers& peers)
+    : QWidget(window), channel_(new channel::Channel(window, peers)) {}
 
 QCefWebview::~QCefWebview() {
   // First of all, so that no event reaches the page of a widget on its way out.

@@ -3,6 +3,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "native/peers.h"
 #include "qtcef/browser/client_handler.h"
 #include "qtcef/common/process_message.h"
 
@@ -12,6 +13,10 @@ namespace channel {
 class Channel;
 }
 
+namespace native {
+class WindowHost;
+}
+
 // The widget one browser runs in, filling it. It creates the browser on the first load,
 // closes it when the widget closes, and is where the page's messages arrive and the
 // native side's answers and events leave.
@@ -19,7 +24,9 @@ class QCefWebview : public QWidget, public qtcef::ClientHandler::Delegate {
   Q_OBJECT
 
  public:
-  explicit QCefWebview(QWidget* parent = nullptr);
+  // window: the web window this widget fills, also its parent; peers: the services its
+  // page's bridge objects use.
+  QCefWebview(native::WindowHost* window, const native::Peers& peers);
   ~QCefWebview() override;
 
   // Shows `url`; only the first load creates the browser, later ones only remember it.

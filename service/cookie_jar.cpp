@@ -7,6 +7,8 @@
 
 #include <algorithm>
 
+#include "base/required_peer.h"
+
 namespace service {
 
 namespace {
@@ -52,11 +54,7 @@ QString defaultPath(const QUrl& url) {
 
 CookieJar::CookieJar(QWebEngineCookieStore* store) : QObject(nullptr), store_(store) {
   setObjectName(QStringLiteral("cookie_jar"));
-  if (!store_) {
-    qCritical() << "[CookieJar] no cookie store handed in";
-  }
-  Q_ASSERT(store_);
-  if (store_) {
+  if (base::HasPeer(store_, "CookieJar", "cookie store")) {
     connect(store_, &QWebEngineCookieStore::cookieAdded, this, &CookieJar::handleCookieAdded);
     connect(store_, &QWebEngineCookieStore::cookieRemoved, this, &CookieJar::handleCookieRemoved);
     store_->loadAllCookies();

@@ -10,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
+#include "base/required_peer.h"
 #include "base/system_info.h"
 #include "base/zip.h"
 #include "service/log_manager.h"
@@ -43,17 +44,10 @@ QFile* openArchive(const QString& copy, const QString& archive_path, QHttpMultiP
 
 }  // namespace
 
-FeedbackManager::FeedbackManager(LogManager* log_manager, UrlManager* url_manager)
-    : QObject(nullptr), log_manager_(log_manager), url_manager_(url_manager), network_(new QNetworkAccessManager(this)) {
+FeedbackManager::FeedbackManager(LogManager* log_manager)
+    : QObject(nullptr), log_manager_(log_manager), network_(new QNetworkAccessManager(this)) {
   setObjectName(QStringLiteral("feedback_manager"));
-  if (!log_manager_) {
-    qCritical() << "[FeedbackManager] no log manager handed in";
-  }
-  if (!url_manager_) {
-    qCritical() << "[FeedbackManager] no URL manager handed in";
-  }
-  Q_ASSERT(log_manager_);
-  Q_ASSERT(url_manager_);
+  base::HasPeer(log_manager_, "FeedbackManager", "log manager");
   connect(this, &FeedbackManager::sendFeedback, this, &FeedbackManager::handleSendFeedback);
   connect(this, &FeedbackManager::sendStatis, this, &FeedbackManager::handleSendStatis);
 }
@@ -61,8 +55,13 @@ FeedbackManager::FeedbackManager(LogManager* log_manager, UrlManager* url_manage
 // The network access manager is a child and takes its replies, and their bodies, along.
 FeedbackManager::~FeedbackManager() = default;
 
+void FeedbackManager::setUrlManager(UrlManager* url_manager) {
+  url_manager_ = url_manager;
+}
+
 void FeedbackManager::handleSendFeedback(QVariantMap info) {
-  if (!log_manager_ || !url_manager_) {
+  if (!base::HasPeer(log_manager_, "FeedbackManager", "log manager") ||
+      !base::HasPeer(url_manager_, "FeedbackManager", "URL manager")) {
     return;
   }
   const QString contact = info.value(QStringLiteral("contact")).toString();
@@ -104,7 +103,8 @@ void FeedbackManager::handleSendFeedback(QVariantMap info) {
 }
 
 void FeedbackManager::handleSendStatis(QString cookie) {
-  if (!log_manager_ || !url_manager_) {
+  if (!base::HasPeer(log_manager_, "FeedbackManager", "log manager") ||
+      !base::HasPeer(url_manager_, "FeedbackManager", "URL manager")) {
     return;
   }
   const QString copy = log_manager_->getStatisUploadFile();

@@ -22,10 +22,13 @@ class FeedbackManager : public QObject {
   Q_OBJECT
 
  public:
-  // Both peers are required: the log manager makes and empties the log copies, the URL
-  // table names the addresses uploads may go to.
-  FeedbackManager(LogManager* log_manager, UrlManager* url_manager);
+  // The log manager makes and empties the log copies. Required, like the URL table.
+  explicit FeedbackManager(LogManager* log_manager);
   ~FeedbackManager() override;
+
+  // The URL table, which names the addresses uploads may go to (made after this
+  // manager, so handed over later). Set before the first request.
+  void setUrlManager(UrlManager* url_manager);
 
  signals:
   // info: "title", "resolution", "contact", "content", "url" (an address of the URL
@@ -45,7 +48,7 @@ class FeedbackManager : public QObject {
   void handleUploadFinished(QNetworkReply* reply, UploadKind kind);
 
   LogManager* log_manager_;
-  UrlManager* url_manager_;
+  UrlManager* url_manager_ = nullptr;
   QNetworkAccessManager* network_;
 };
 

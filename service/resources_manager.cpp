@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "base/file_util.h"
+#include "base/required_peer.h"
 #include "base/system_info.h"
 #include "service/font_query.h"
 #include "service/settings_manager.h"
@@ -20,10 +21,7 @@ const char kFontLanguage[] = "zh-cn";
 ResourcesManager::ResourcesManager(SettingsManager* settings_manager)
     : QObject(nullptr), settings_manager_(settings_manager) {
   setObjectName(QStringLiteral("resources_manager"));
-  if (!settings_manager_) {
-    qCritical() << "[ResourcesManager] no settings manager handed in";
-  }
-  Q_ASSERT(settings_manager_);
+  base::HasPeer(settings_manager_, "ResourcesManager", "settings manager");
   connect(this, &ResourcesManager::queryOsVersion, this, &ResourcesManager::handleQueryOsVersion);
   connect(this, &ResourcesManager::getDiskSpace, this, &ResourcesManager::handleGetDisksSpace);
   connect(this, &ResourcesManager::getDeviceId, this, &ResourcesManager::handleGetDeviceId);

@@ -40,6 +40,9 @@ ClientHandler::ClientHandler(Delegate* delegate, QWebEngineView* view)
   // The engine's error page tells a failed load from one cut short (which gets none);
   // it is then replaced by the program's own.
   page_settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
+  // The engine would hand a link of a scheme it cannot load (smb:, a desktop handler's
+  // own) straight to the desktop's opener; only popups of web and mail addresses go there.
+  page_settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
 
   scripts().insert(RenderProcessHandler::scripts());
   web_channel_ = new QWebChannel(this);

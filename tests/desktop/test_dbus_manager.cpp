@@ -57,7 +57,7 @@ class FakeNetworkManager {
 }  // namespace
 
 void DesktopTest::secondStartReachesMprisObject() {
-  service::MediaPlayer player;
+  service::MediaPlayer player(nullptr);
   service::SignalManager hub;
   service::DBusManager manager(&player, &hub);
   QVERIFY(!service::raiseRunningInstance());
@@ -81,7 +81,7 @@ void DesktopTest::secondStartReachesMprisObject() {
 }
 
 void DesktopTest::unregisterKeepsName() {
-  service::MediaPlayer player;
+  service::MediaPlayer player(nullptr);
   service::SignalManager hub;
   auto* manager = new service::DBusManager(&player, &hub);
   QCOMPARE(manager->objectName(), QStringLiteral("dbus_manager"));
@@ -99,7 +99,7 @@ void DesktopTest::unregisterKeepsName() {
 void DesktopTest::networkStateChanges() {
   FakeNetworkManager network_manager;
   QVERIFY(network_manager.start());
-  service::MediaPlayer player;
+  service::MediaPlayer player(nullptr);
   service::SignalManager hub;
   service::DBusManager manager(&player, &hub);
   QSignalSpy changes(&manager, &service::DBusManager::connectivityChanged);
@@ -132,7 +132,7 @@ void DesktopTest::isOnlineAsksNetworkManager() {
     QVERIFY(network_manager.start());
     QVERIFY(network_manager.send("state " + QByteArray::number(state)));
   }
-  service::MediaPlayer player;
+  service::MediaPlayer player(nullptr);
   service::SignalManager hub;
   service::DBusManager manager(&player, &hub);
   QCOMPARE(manager.isOnline(), online);

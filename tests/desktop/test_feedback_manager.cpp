@@ -35,7 +35,8 @@ QByteArray fileBytes(const QString& path) {
 
 // The feedback manager on a worker thread, with a URL table and the test server.
 struct Uploads {
-  Uploads() : manager(new service::FeedbackManager(logManager(), &urls)) {
+  Uploads() : manager(new service::FeedbackManager(logManager())) {
+    manager->setUrlManager(&urls);
     thread.start();
     manager->moveToThread(&thread);
     server_up = server.start(QDir::homePath());

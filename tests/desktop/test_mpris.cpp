@@ -27,7 +27,7 @@ const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
 // The program's MPRIS presence as the D-Bus manager makes it, on the real media player,
 // with the bus name taken as the first instance takes it.
 struct Mpris {
-  Mpris() : manager(&player, &hub) { service::raiseRunningInstance(); }
+  Mpris() : player(nullptr), manager(&player, &hub) { service::raiseRunningInstance(); }
   service::MediaPlayer player;
   service::SignalManager hub;
   service::DBusManager manager;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "tests/common/page_log.h"
+#include "tests/common/wired_managers.h"
 #include "ui/views/web_view.h"
 
 // The app, os, browser and update objects driven from a real page in a web window, with
@@ -43,6 +44,7 @@ class DesktopPageTest : public QObject {
   // answer's arguments, or a string "<no answer>".
   QJsonValue call(const QString& name, const QString& arguments_json);
 
+  std::unique_ptr<tests::WiredManagers> managers_;
   std::unique_ptr<ui::WebView> window_;
   std::unique_ptr<tests::PageLog> page_;
   int calls_ = 0;

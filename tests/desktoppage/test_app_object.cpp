@@ -66,8 +66,8 @@ void DesktopPageTest::appConfigAndUrls() {
 
   QCOMPARE(call("app.initUrls", "[{'statis': 'http://127.0.0.1:1/s', 'home': 'http://127.0.0.1:1/'}]"),
            QJsonValue(QJsonArray()));
-  QCOMPARE(g_app->urlManager->getUrl(QStringLiteral("statis")), QStringLiteral("http://127.0.0.1:1/s"));
-  QCOMPARE(g_app->urlManager->getUrl(QStringLiteral("home")), QStringLiteral("http://127.0.0.1:1/"));
+  QCOMPARE(managers_->urlManager->getUrl(QStringLiteral("statis")), QStringLiteral("http://127.0.0.1:1/s"));
+  QCOMPARE(managers_->urlManager->getUrl(QStringLiteral("home")), QStringLiteral("http://127.0.0.1:1/"));
 }
 
 void DesktopPageTest::appAutoRunAndDefaultClient() {
@@ -99,13 +99,13 @@ void DesktopPageTest::appNetStatusConnectsOnce() {
   QCOMPARE(call("app.setWatchNetStatus", "[true]"), QJsonValue(QJsonArray()));
   QCOMPARE(call("app.setWatchNetStatus", "[true]"), QJsonValue(QJsonArray()));
   QCOMPARE(page_->all("app.onnetstatus").size(), 0);
-  emit g_app->dbusManager->connectivityChanged(false);
+  emit managers_->dbusManager->connectivityChanged(false);
   QTRY_COMPARE_WITH_TIMEOUT(page_->all("app.onnetstatus").size(), 1, 20000);
   QCOMPARE(page_->all("app.onnetstatus").at(0), QJsonValue(QJsonArray{false}));
   call("app.getAppStartType", "[]");  // a later round trip: no second event behind it
   QCOMPARE(page_->all("app.onnetstatus").size(), 1);
   QCOMPARE(call("app.setWatchNetStatus", "[false]"), QJsonValue(QJsonArray()));
-  emit g_app->dbusManager->connectivityChanged(true);
+  emit managers_->dbusManager->connectivityChanged(true);
   call("app.getAppStartType", "[]");
   QCOMPARE(page_->all("app.onnetstatus").size(), 1);
   QCOMPARE(call("app.setWatchNetStatus", "['true']"), QJsonValue("<no answer>"));

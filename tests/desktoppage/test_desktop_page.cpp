@@ -18,6 +18,7 @@
 #include "service/url_manager.h"
 #include "tests/common/page_log.h"
 #include "tests/common/test_environment.h"
+#include "tests/common/wired_managers.h"
 #include "tests/desktoppage/desktop_page_test.h"
 #include "ui/views/web_view.h"
 #include "ui/window_manager.h"
@@ -38,23 +39,12 @@ void DesktopPageTest::initTestCase() {
   QVERIFY(g_prepared);
   QWebEngineProfile::defaultProfile()->installUrlSchemeHandler("vireola", new qtcef::SchemeHandler(this));
   // The services the four objects use, wired as the program wires them.
-  g_app->signalManager = new service::SignalManager();
-  g_app->logManager = new service::LogManager();
-  g_app->threadManager = new service::ThreadManager();
-  g_app->settingsManager = new service::SettingsManager();
-  g_app->resourcesManager = new service::ResourcesManager(g_app->settingsManager);
-  g_app->resourcesManager->moveToThread(g_app->threadManager->backgroundThread);
-  g_app->mediaPlayer = new service::MediaPlayer();
-  g_app->dbusManager = new service::DBusManager(g_app->mediaPlayer, g_app->signalManager);
-  g_app->cookieJar = new service::CookieJar(QWebEngineProfile::defaultProfile()->cookieStore());
-  g_app->urlManager = new service::UrlManager();
-  g_app->feedbackManager = new service::FeedbackManager(g_app->logManager, g_app->urlManager);
-  g_app->feedbackManager->moveToThread(g_app->threadManager->backgroundThread);
-  g_app->processManager = new service::ProcessManager();
-  g_app->processManager->setDBusManager(g_app->dbusManager);
-  g_app->windowManager = new ui::WindowManager(nullptr);
+  managers_ = std::make_unique<tests::WiredManagers>(
+      QList<ManagerId>{ManagerId::resourcesManager, ManagerId::feedbackManager, ManagerId::dbusManager,
+                       ManagerId::cookieJar, ManagerId::processManager, ManagerId::windowManager},
+      nullptr);
 
-  window_ = std::make_unique<ui::WebView>();
+  window_ = std::make_unique<ui::WebView>(managers_->peers());
   window_->resize(400, 300);
   window_->load(QUrl(QStringLiteral("vireola://vireola/desktop-test/page.html")));
   page_ = std::make_unique<tests::PageLog>(window_->webview());
@@ -64,7 +54,7 @@ void DesktopPageTest::initTestCase() {
 void DesktopPageTest::cleanupTestCase() {
   page_.reset();
   window_.reset();
-  g_app->deleteManagers();
+  managers_.reset();
 }
 
 QJsonValue DesktopPageTest::call(const QString& name, const QString& arguments_json) {

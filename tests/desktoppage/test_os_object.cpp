@@ -50,7 +50,7 @@ void DesktopPageTest::osQueriesAnsweredAsEvents() {
   const QJsonValue id = call("os.getDeviceId", "[]");
   QCOMPARE(id.toArray().at(0).toString().size(), 52);
   QCOMPARE(call("os.getADDeviceID", "[]"), id);
-  QCOMPARE(g_app->settingsManager->value("NativeOS", "device-id").toString(), id.toArray().at(0).toString());
+  QCOMPARE(managers_->settingsManager->value("NativeOS", "device-id").toString(), id.toArray().at(0).toString());
   const QJsonValue fonts = call("os.querySystemFonts", "[]");
   QCOMPARE(fonts.toArray().at(0).toString(), QStringLiteral("success"));
   QVERIFY(fonts.toArray().at(1).toArray().contains(QString::fromUtf8("文泉驿正黑")));

@@ -15,6 +15,7 @@
 #include "service/media_player.h"
 #include "service/process_manager.h"
 #include "service/signal_manager.h"
+#include "tests/common/wired_managers.h"
 #include "tests/frame/frame_test.h"
 
 namespace {
@@ -98,13 +99,12 @@ void FrameTest::exitEndsLoopAndRestartReleasesName() {
   // This process is the first instance and holds the name, with an MPRIS object.
   QVERIFY(!service::raiseRunningInstance());
   QVERIFY(observer.interface()->isServiceRegistered(kServiceName));
-  service::MediaPlayer player;
-  service::SignalManager hub;
-  service::DBusManager dbus_manager(&player, &hub);
+  // Wired as in the program: its request to close every window goes to the window
+  // manager, which (with no window open) ends the loop at once; a restart takes the
+  // D-Bus manager's MPRIS object off the bus.
+  tests::WiredManagers managers({ManagerId::processManager}, g_app);
+  service::ProcessManager* processes = managers.processManager;
   QVERIFY(QDBusConnection::sessionBus().objectRegisteredAt(kObjectPath));
-
-  auto* processes = new service::ProcessManager();
-  processes->setDBusManager(&dbus_manager);
   QCOMPARE(processes->objectName(), QStringLiteral("process_manager"));
   QElapsedTimer timer;
   timer.start();
@@ -118,7 +118,7 @@ void FrameTest::exitEndsLoopAndRestartReleasesName() {
   // A restart is pending: the name goes with the process manager, before the new
   // process could look for it.
   QVERIFY(observer.interface()->isServiceRegistered(kServiceName));
-  delete processes;
+  managers.destroy({ManagerId::processManager});
   QVERIFY(!observer.interface()->isServiceRegistered(kServiceName));
 
   // The command starts as an argument list: nothing in it reaches a shell.

@@ -33,6 +33,7 @@
 #include "qtcef/renderer/render_process_handler.h"
 #include "service/command_line.h"
 #include "tests/common/test_environment.h"
+#include "tests/common/wired_managers.h"
 #include "tests/webhost/test_scheme_handler.h"
 #include "tests/webhost/x_error.h"
 #include "ui/views/web_view.h"
@@ -116,9 +117,14 @@ class TestWebhost : public QObject {
   Q_OBJECT
 
  private:
+  // The services the web windows' bridge objects use, made once for the program.
+  native::Peers peers() { return wired_.peers(); }
+
+  tests::WiredManagers wired_;
+
   // A shown browser widget on the test page, loaded.
   std::unique_ptr<QCefWebview> openPage(const QUrl& url = kTestPage) {
-    auto view = std::make_unique<QCefWebview>();
+    auto view = std::make_unique<QCefWebview>(nullptr, peers());
     view->resize(800, 600);
     view->show();
     view->load(url);
@@ -447,8 +453,41 @@ class TestWebhost : public QObject {
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
   }
 
+  // Other schemes never reach the desktop's opener, from a popup or from a link the
+  // engine does not know how to load.
+  void popupOtherSchemesDropped_data() {
+    QTest::addColumn<QString>("element");
+    QTest::newRow("share popup") << QStringLiteral("popup-share");
+    QTest::newRow("share link") << QStringLiteral("link-share");
+    QTest::newRow("file popup") << QStringLiteral("popup-file");
+  }
+
+  void popupOtherSchemesDropped() {
+    QFETCH(QString, element);
+    UrlCatcher catcher;
+    const QStringList schemes{QStringLiteral("http"), QStringLiteral("smb"), QStringLiteral("file")};
+    for (const QString& scheme : schemes) {
+      QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    }
+    auto view = openPage();
+    QVERIFY(view);
+    if (element.startsWith(QLatin1String("popup"))) {
+      QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("popup address not opened")));
+    }
+    clickElement(view.get(), element);
+    // The allowed popup next to it shows that clicks are handled by now.
+    clickElement(view.get(), QStringLiteral("popup"));
+    QTRY_VERIFY_WITH_TIMEOUT(!catcher.opened.isEmpty(), kTimeoutMs);
+    QTest::qWait(300);
+    QCOMPARE(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("http://popup.invalid/page?x=1"))});
+    QCOMPARE(view->browser()->url(), kTestPage);
+    for (const QString& scheme : schemes) {
+      QDesktopServices::unsetUrlHandler(scheme);
+    }
+  }
+
   void failedLoadShowsErrorPage() {
-    auto view = std::make_unique<QCefWebview>();
+    auto view = std::make_unique<QCefWebview>(nullptr, peers());
     view->resize(400, 300);
     view->show();
     const QUrl missing(QStringLiteral("vireola://vireola/test/missing.html?<b>x</b>"));
@@ -467,7 +506,7 @@ class TestWebhost : public QObject {
 
   // A full-screen request of the page reaches the window, and so does leaving it.
   void fullScreenReachesWindow() {
-    ui::WebView window;
+    ui::WebView window(peers());
     window.resize(800, 600);
     window.raiseWindow();
     QVERIFY(QTest::qWaitForWindowExposed(&window, kTimeoutMs));
@@ -513,7 +552,7 @@ class TestWebhost : public QObject {
   }
 
   void closingWithoutBrowser() {
-    QCefWebview view;
+    QCefWebview view(nullptr, peers());
     QSignalSpy closed(&view, &QCefWebview::cefWindowClosed);
     view.show();
     QVERIFY(view.close());
@@ -522,8 +561,9 @@ class TestWebhost : public QObject {
   }
 
   void windowManagerOpensWindows() {
-    g_app->commandLine = new service::CommandLine();
-    ui::WindowManager manager;
+    ui::WindowManager manager(peers());
+    // As the program wires it: the last window closing ends the application's loop.
+    connect(&manager, &ui::WindowManager::lastWindowClosed, g_app, &Application::quitCefMessageLoop);
     manager.initMainWindow();
     manager.openWindow(QStringLiteral("vireola://vireola/pub/checkdata.html?x=1"), true, true, nullptr);
     manager.openWindow(QStringLiteral("vireola://vireola/test/bridge.html"), true, false, nullptr);
@@ -571,7 +611,7 @@ class TestWebhost : public QObject {
 
   // A load that another one cuts short leaves no error page behind.
   void interruptedLoadKeepsNextPage() {
-    auto view = std::make_unique<QCefWebview>();
+    auto view = std::make_unique<QCefWebview>(nullptr, peers());
     view->resize(400, 300);
     view->show();
     view->load(QUrl(QStringLiteral("vireola://vireola/test/missing.html")));
@@ -599,7 +639,7 @@ class TestWebhost : public QObject {
   }
 
   void webViewState() {
-    ui::WebView window;
+    ui::WebView window(peers());
     QCOMPARE(window.windowFlags() & ~Qt::WindowType_Mask, Qt::FramelessWindowHint);
     QSignalSpy size_done(&window, &ui::WebView::onSizeWindowDone);
     window.setResizable(false);
@@ -621,7 +661,7 @@ class TestWebhost : public QObject {
   // The window states go through the window manager; full screen returns to the state
   // it was entered from.
   void webViewWindowStates() {
-    ui::WebView window;
+    ui::WebView window(peers());
     window.resize(300, 200);
     window.exitFullscreen();  // hidden: nothing happens
     QVERIFY(!window.isVisible());
@@ -667,7 +707,7 @@ class TestWebhost : public QObject {
       QFile file(dir.filePath(QString::fromLatin1(name)));
       QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    ui::WindowManager manager;
+    ui::WindowManager manager(peers());
     QSignalSpy answers(&manager, &ui::WindowManager::onSelectFiles);
     DialogWatcher watcher;
     watcher.action = [&](QDialog* dialog) {
@@ -694,7 +734,7 @@ class TestWebhost : public QObject {
   }
 
   void windowManagerSelectFolder() {
-    ui::WindowManager manager;
+    ui::WindowManager manager(peers());
     QSignalSpy answers(&manager, &ui::WindowManager::onSelectFolder);
     DialogWatcher watcher;
     watcher.action = [](QDialog* dialog) {
@@ -715,7 +755,7 @@ class TestWebhost : public QObject {
   }
 
   void windowManagerSaveFile() {
-    ui::WindowManager manager;
+    ui::WindowManager manager(peers());
     QSignalSpy answers(&manager, &ui::WindowManager::onSaveFile);
     DialogWatcher watcher;
     QString start;
@@ -746,7 +786,7 @@ class TestWebhost : public QObject {
   void windowManagerChooseColor() {
     QFETCH(QString, color);
     QFETCH(QColor, preset);
-    ui::WindowManager manager;
+    ui::WindowManager manager(peers());
     QSignalSpy answers(&manager, &ui::WindowManager::onChooseColor);
     DialogWatcher watcher;
     QColor shown;
