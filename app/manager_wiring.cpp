@@ -226,12 +226,13 @@ const std::vector<Row>& rows() {
        nullptr},
       {Id::miniPlayer, "miniPlayer", Thread::Main, {Id::settingsManager, Id::signalManager, Id::skinManager}, nullptr,
        nullptr, nullptr},
-      // Its web windows' bridge objects use the services of native::Peers.
+      // Its web windows' bridge objects use the services of native::Peers. The desktop
+      // services among them (settings, URL table, log, process, D-Bus, feedback,
+      // resources, cookie jar) are made before it by the rows above; they are not
+      // listed here, so that a test wanting windows does not get them all.
       {Id::windowManager, "windowManager", Thread::Main,
        {Id::signalManager, Id::mediaPlayer, Id::localMusicManager, Id::localMusicSlave, Id::mediaMetadata,
-        Id::storageManager, Id::downloadManager, Id::commandLine, Id::settingsManager, Id::urlManager,
-        Id::logManager, Id::processManager, Id::dbusManager, Id::feedbackManager, Id::resourcesManager,
-        Id::cookieJar},
+        Id::storageManager, Id::downloadManager, Id::commandLine},
        [](Managers& m) -> QObject* { return m.windowManager = new ui::WindowManager(peersOf(m)); },
        objectOf<&Managers::windowManager>, release<&Managers::windowManager>},
   };

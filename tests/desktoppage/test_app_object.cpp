@@ -31,6 +31,14 @@ void driveDialog(QProcess* driver, const QString& name_pattern, const QString& t
   driver->start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
 }
 
+// The driver has ended (often already, with its dialog) and found its dialog.
+bool driverDone(QProcess& driver) {
+  if (driver.state() != QProcess::NotRunning && !driver.waitForFinished(30000)) {
+    return false;
+  }
+  return driver.exitStatus() == QProcess::NormalExit && driver.exitCode() == 0;
+}
+
 }  // namespace
 
 void DesktopPageTest::appAnswers() {
@@ -146,13 +154,13 @@ void DesktopPageTest::appDialogs() {
   driveDialog(&driver, QStringLiteral("Save the list"), saved, QStringLiteral("Return"));
   QCOMPARE(call("app.openSaveFileDialog", "['kw', 'Save the list', 'Lists (*.m3u)', 'list.m3u']"),
            QJsonValue(QJsonArray()));
-  QVERIFY(driver.waitForFinished(30000));
+  QVERIFY(driverDone(driver));
   QCOMPARE(page_->all("app.onSaveFileDialog").last(), QJsonValue(QJsonArray{"kw", 0, saved}));
   QVERIFY(page_->indexOf("app.onSaveFileDialog") < page_->indexOf(QStringLiteral("call-%1").arg(calls_)));
   // Cancelled: no event.
   driveDialog(&driver, QStringLiteral("Save again"), QString(), QStringLiteral("Escape"));
   QCOMPARE(call("app.openSaveFileDialog", "['kw2', 'Save again', '', 'x.m3u']"), QJsonValue(QJsonArray()));
-  QVERIFY(driver.waitForFinished(30000));
+  QVERIFY(driverDone(driver));
   QCOMPARE(page_->all("app.onSaveFileDialog").size(), 1);
 
   // Folder: chosen, with a closing "/"; cancelled, with the flag down.
@@ -161,22 +169,22 @@ void DesktopPageTest::appDialogs() {
   driveDialog(&driver, QStringLiteral("Pick a folder"), folder, QStringLiteral("Return"));
   QCOMPARE(call("app.selectSystemDir", "['dl', 'Pick a folder', 'm', '" + QDir::homePath() + "']"),
            QJsonValue(QJsonArray()));
-  QVERIFY(driver.waitForFinished(30000));
+  QVERIFY(driverDone(driver));
   QCOMPARE(page_->all("app.onselectsystemfile").last(), QJsonValue(QJsonArray{true, "dl", folder + "/"}));
   driveDialog(&driver, QStringLiteral("Pick none"), QString(), QStringLiteral("Escape"));
   call("app.selectSystemDir", "['dl2', 'Pick none', 'm', '']");
-  QVERIFY(driver.waitForFinished(30000));
+  QVERIFY(driverDone(driver));
   QCOMPARE(page_->all("app.onselectsystemfile").last(), QJsonValue(QJsonArray{false, "dl2", ""}));
 
   // Files: cancelled answers with the flag down and no files.
   driveDialog(&driver, QStringLiteral("."), QString(), QStringLiteral("Escape"));
   QCOMPARE(call("app.selectSystemFileLimitCount", "['a', 'b', 'c', 'Images (*.png)', '3']"), QJsonValue(QJsonArray()));
-  QVERIFY(driver.waitForFinished(30000));
+  QVERIFY(driverDone(driver));
   QCOMPARE(page_->all("app.onSelectFileLimitCount").last(), QJsonValue(QJsonArray{"keyword", 0, QJsonArray()}));
 
   // Colour: accepted as it opened, the colour the page named comes back.
   driveDialog(&driver, QStringLiteral("."), QString(), QStringLiteral("Return"));
   QCOMPARE(call("app.chooseColor", "['swatch', 'ff8000']"), QJsonValue(QJsonArray()));
-  QVERIFY(driver.waitForFinished(30000));
+  QVERIFY(driverDone(driver));
   QCOMPARE(page_->all("app.onchooseColorResult").last(), QJsonValue(QJsonArray{"swatch", 255, 128, 0}));
 }
