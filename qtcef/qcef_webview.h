@@ -3,9 +3,9 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "channel/process_message.h"
 #include "native/peers.h"
 #include "qtcef/browser/client_handler.h"
-#include "qtcef/common/process_message.h"
 
 class QWebEngineView;
 
@@ -42,15 +42,15 @@ class QCefWebview : public QWidget, public qtcef::ClientHandler::Delegate {
   // A message from the page ("MethodCall": method name, JSON text, call id): runs the
   // call on this widget's bridge objects and answers it with "CallReturn". True when a
   // method took the call; a refused call is logged and never answered.
-  bool onProcessMessage(const qtcef::ProcessMessage& message) override;
+  bool onProcessMessage(const channel::ProcessMessage& message) override;
   // Hands the page an answer ("CallReturn") or an event ("SignalEmit"); nothing reaches
   // a page that is not one of the program's own.
-  void sendProcessMessage(const qtcef::ProcessMessage& message);
+  void sendProcessMessage(const channel::ProcessMessage& message);
 
  signals:
   void cefWindowClosed();
   void fullscreenChanged(bool fullscreen);
-  void processMessageReceived(const qtcef::ProcessMessage& message);
+  void processMessageReceived(const channel::ProcessMessage& message);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
