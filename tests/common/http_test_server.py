@@ -10,11 +10,13 @@ Serves the files below --root. Query parameters change how a file is answered:
 Paths with a meaning of their own:
   /redirect/<count>/<abs|rel>/<path>   <count> 302 redirects ending at /<path>
   /status/<code>                       that status, body "status <code>"
-POST and PUT to any path answer 200 "ok".
+POST and PUT to any path answer 200 "ok", to /status/<code> that status.
 
 Prints "PORT <n>" on its first line once it listens; then one JSON line per finished
-request on stdout: method, path, range, status, headers, body (base64). A request whose
-client hung up before the answer was sent is logged all the same.
+request on stdout: method, path, range, status, headers, body (base64), and for a
+multipart body its parts in order, each with its header lines in order (name, value)
+and its body (base64). A request whose client hung up before the answer was sent is
+logged all the same.
 
 Files are streamed from disk (sendfile for a plain answer), never read whole, so that
 the server keeps up with a client on loopback in the benchmarks.
@@ -42,6 +44,30 @@ def log_request(entry):
         sys.stdout.flush()
 
 
+def multipart_parts(content_type, body):
+    """The parts of a multipart body, exactly as framed: no header is reordered or
+    rewritten."""
+    match = re.search(r'boundary="?([^";]+)"?', content_type)
+    if not content_type.startswith("multipart/") or not match:
+        return []
+    delimiter = b"--" + match.group(1).encode()
+    parts = []
+    for chunk in body.split(delimiter)[1:]:
+        if chunk.startswith(b"--"):
+            break
+        chunk = chunk[2:] if chunk.startswith(b"\r\n") else chunk
+        head, _, rest = chunk.partition(b"\r\n\r\n")
+        if rest.endswith(b"\r\n"):
+            rest = rest[:-2]
+        headers = []
+        for line in head.split(b"\r\n"):
+            if line:
+                name, _, value = line.partition(b":")
+                headers.append([name.decode("latin-1"), value.strip().decode("latin-1")])
+        parts.append({"headers": headers, "body": base64.b64encode(rest).decode("ascii")})
+    return parts
+
+
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -56,6 +82,7 @@ class Handler(BaseHTTPRequestHandler):
             "status": status,
             "headers": {k: v for k, v in self.headers.items()},
             "body": base64.b64encode(body).decode("ascii"),
+            "parts": multipart_parts(self.headers.get("Content-Type", ""), body),
         })
 
     def _simple(self, status, body, extra_headers=None, request_body=b""):
@@ -90,7 +117,9 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_POST(self):
         body = self._read_body()
-        self._simple(200, b"ok", request_body=body)
+        match = re.match(r"^/status/(\d{3})$", urlsplit(self.path).path)
+        status = int(match.group(1)) if match else 200
+        self._simple(status, b"ok", request_body=body)
 
     do_PUT = do_POST
 
