@@ -247,8 +247,7 @@ QVariantList DatabaseWorker::execBound(const QString& statement, const QVariantL
 bool DatabaseWorker::runStatement(const QByteArray& statement, const QVariantList* values, QVariantList* rows) {
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db_, statement.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
-    qWarning() << "[DatabaseWorker]::exec() error:" << QString::fromUtf8(statement)
-               << QString::fromUtf8(sqlite3_errmsg(db_));
+    logError(statement);
     sqlite3_finalize(stmt);
     return false;
   }
@@ -256,12 +255,21 @@ bool DatabaseWorker::runStatement(const QByteArray& statement, const QVariantLis
     // Text with nothing but blanks or comments: no statement, no rows.
     return true;
   }
+  const bool done = stepStatement(stmt, statement, values, rows);
+  sqlite3_finalize(stmt);
+  return done;
+}
+
+// Binds the values (when given) and steps the statement to its end, appending its rows
+// (when rows is given). The statement is left reset, with its values cleared.
+bool DatabaseWorker::stepStatement(sqlite3_stmt* stmt, const QByteArray& statement, const QVariantList* values,
+                                   QVariantList* rows) {
   if (values) {
     for (int i = 0; i < values->size(); ++i) {
       if (bindValue(stmt, i + 1, values->at(i)) != SQLITE_OK) {
-        qWarning() << "[DatabaseWorker]::exec() error:" << QString::fromUtf8(statement)
-                   << QString::fromUtf8(sqlite3_errmsg(db_));
-        sqlite3_finalize(stmt);
+        logError(statement);
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
         return false;
       }
     }
@@ -269,6 +277,9 @@ bool DatabaseWorker::runStatement(const QByteArray& statement, const QVariantLis
   const int columns = sqlite3_column_count(stmt);
   int result = SQLITE_OK;
   while ((result = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (!rows) {
+      continue;
+    }
     SqlRow row;
     for (int column = 0; column < columns; ++column) {
       QVariant value;
@@ -281,13 +292,46 @@ bool DatabaseWorker::runStatement(const QByteArray& statement, const QVariantLis
   if (result != SQLITE_DONE) {
     // A constraint violation or a lock that outlasted the busy timeout: the statement
     // did not do its work, which the caller must hear about.
-    qWarning() << "[DatabaseWorker]::exec() error:" << QString::fromUtf8(statement)
-               << QString::fromUtf8(sqlite3_errmsg(db_));
-    sqlite3_finalize(stmt);
-    return false;
+    logError(statement);
   }
-  sqlite3_finalize(stmt);
-  return true;
+  sqlite3_reset(stmt);
+  sqlite3_clear_bindings(stmt);
+  return result == SQLITE_DONE;
+}
+
+void DatabaseWorker::logError(const QByteArray& statement) const {
+  qWarning() << "[DatabaseWorker]::exec() error:" << QString::fromUtf8(statement)
+             << QString::fromUtf8(sqlite3_errmsg(db_));
+}
+
+std::unique_ptr<DatabaseWorker::Statement> DatabaseWorker::prepare(const QString& statement) {
+  if (!db_) {
+    qWarning() << "[DatabaseWorker]::prepare() db not open";
+    return nullptr;
+  }
+  const QByteArray text = statement.toUtf8();
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, text.constData(), -1, &stmt, nullptr) != SQLITE_OK || !stmt) {
+    logError(text);
+    sqlite3_finalize(stmt);
+    return nullptr;
+  }
+  return std::unique_ptr<Statement>(new Statement(this, stmt, text));
+}
+
+int DatabaseWorker::changes() const {
+  return db_ ? sqlite3_changes(db_) : 0;
+}
+
+DatabaseWorker::Statement::Statement(DatabaseWorker* worker, sqlite3_stmt* stmt, const QByteArray& text)
+    : worker_(worker), stmt_(stmt), text_(text) {}
+
+DatabaseWorker::Statement::~Statement() {
+  sqlite3_finalize(stmt_);
+}
+
+bool DatabaseWorker::Statement::run(const QVariantList& values, QVariantList* rows) {
+  return worker_->stepStatement(stmt_, text_, &values, rows);
 }
 
 // Ends a run of statements: a transaction that a statement opened is committed after a

@@ -11,13 +11,11 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include <sqlite3.h>
-
 #include "app/application.h"
 #include "base/file_util.h"
 #include "service/cue_sheet.h"
-#include "service/database_worker.h"
 #include "service/filesystem_watcher.h"
+#include "service/library_backend.h"
 #include "service/media_metadata.h"
 #include "service/thread_manager.h"
 
@@ -25,8 +23,6 @@ namespace service {
 
 namespace {
 
-const char kDatabaseName[] = "OfflineLibrary.db";
-const char kSchemaResource[] = ":/misc/offline-db.sql";
 const char kMyMusicKey[] = "<mymusic>";
 const char kDownloadKey[] = "<download>";
 // Songs shorter than this are ring tones and effects rather than music.
@@ -42,7 +38,7 @@ QVariantMap addLibraryResult(const QString& library_path, const QStringList& dir
 }  // namespace
 
 LocalMusicManager::LocalMusicManager() : QObject(nullptr) {
-  db_worker_ = new DatabaseWorker(this);
+  backend_ = new LibraryBackend(this);
   setObjectName(QStringLiteral("local_music_library"));
   if (g_app && g_app->threadManager && g_app->threadManager->libraryThread) {
     moveToThread(g_app->threadManager->libraryThread);
@@ -85,11 +81,7 @@ void LocalMusicManager::connectSignals() {
 }
 
 void LocalMusicManager::initDB() {
-  db_worker_->open(file_util::GetConfigDir().absoluteFilePath(QLatin1String(kDatabaseName)));
-  const QString schema = file_util::ReadTextFileContent(QLatin1String(kSchemaResource));
-  bool ok = true;
-  db_worker_->exec(schema, &ok);
-  if (!ok) {
+  if (!backend_->open()) {
     qWarning() << "[LocalMusicManager]::initDB() failed to init local db";
   }
 }
@@ -125,9 +117,9 @@ void LocalMusicManager::handleAddLibrary(const QString& library_path, int song_l
     return;
   }
   int song_count = 0;
-  beginScanBatch();
+  backend_->beginBatch();
   scanLibrary(library_path, folder, song_limit, &song_count);
-  commitScanBatch();
+  backend_->commitBatch();
   if (stopping_) {
     return;
   }
@@ -161,10 +153,10 @@ void LocalMusicManager::scanLibrary(const QString& library_path, const QFileInfo
       }
       if (*song_count >= song_limit) {
         // The songs reported are in the database when the page hears of them.
-        commitScanBatch();
+        backend_->commitBatch();
         emit onAddProgress(library_path, *song_count, QString());
         *song_count = 0;
-        beginScanBatch();
+        backend_->beginBatch();
       }
     }
   }
@@ -257,86 +249,16 @@ QString LocalMusicManager::normalizeArtists(const QString& artists) {
 // Inserts a song unless a row with its id exists; a known file is neither inserted
 // again nor updated, and a hidden row stays hidden.
 bool LocalMusicManager::insertMediaRecord(const MediaRecord& record) {
-  bool ok = true;
-  const QVariantList existing =
-      db_worker_->execBound(QStringLiteral("SELECT timestamp FROM `track` WHERE id=?"), {record.id}, &ok);
-  if (!ok) {
-    qWarning() << "[LocalMusicManager]::insertMediaRecord()"
-               << "Failed to select timestamp from db";
-    return false;
+  switch (backend_->insert(record)) {
+    case LibraryBackend::InsertResult::Inserted:
+      return true;
+    case LibraryBackend::InsertResult::Known:
+      return false;
+    case LibraryBackend::InsertResult::Failed:
+      break;
   }
-  if (!existing.isEmpty()) {
-    return false;
-  }
-  sqlite3* db = db_worker_->handle();
-  if (!db) {
-    qWarning() << "LocalMusicManager::insertMediaRecord() db is null while"
-               << "inserting a new record";
-    return false;
-  }
-  sqlite3_stmt* stmt = nullptr;
-  const char kInsert[] =
-      "INSERT INTO `track` (file, dir, title, album, artist, duration, timestamp, bitrate, filesize, id, parentdir, "
-      "librarypath, tracknumber) values (:file, :dir, :title, :album, :artist, :duration, :timestamp, :bitrate, "
-      ":filesize, :id, :parentdir, :librarypath, :tracknumber)";
-  if (sqlite3_prepare_v2(db, kInsert, -1, &stmt, nullptr) != SQLITE_OK) {
-    qWarning() << "[LocalMusicManager]::insertMediaRecord failed to call"
-               << "sqlite3_prepare_v2()";
-    sqlite3_finalize(stmt);
-    return false;
-  }
-  // SQLite copies the text: the UTF-8 arrays are temporaries.
-  auto bindText = [stmt](int index, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(stmt, index, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
-  };
-  bindText(1, record.file);
-  bindText(2, record.dir);
-  bindText(3, record.title);
-  bindText(4, record.album);
-  bindText(5, record.artist);
-  sqlite3_bind_double(stmt, 6, record.duration);
-  // 64 bits: a 32-bit signed value would turn modification times after 2038 negative.
-  sqlite3_bind_int64(stmt, 7, static_cast<sqlite3_int64>(record.timestamp));
-  sqlite3_bind_int(stmt, 8, record.bitrate);
-  sqlite3_bind_int64(stmt, 9, record.filesize);
-  bindText(10, record.id);
-  bindText(11, record.parentdir);
-  bindText(12, record.librarypath);
-  sqlite3_bind_int(stmt, 13, record.tracknumber);
-
-  const int step = sqlite3_step(stmt);
-  if (step != SQLITE_ROW && step != SQLITE_DONE) {
-    qWarning() << "[LocalMusicManager]::insertMediaRecord failed to call"
-               << "sqlite_step()";
-    sqlite3_finalize(stmt);
-    return false;
-  }
-  if (sqlite3_finalize(stmt) != SQLITE_OK) {
-    qWarning() << "[LocalMusicManager]::insertMediaRecord() failed to call"
-               << "sqlite_finalize()";
-    return false;
-  }
-  if (!scan_batch_open_) {
-    db_worker_->commit();
-  }
-  return true;
-}
-
-// A scan commits its rows batch by batch, at each progress report, rather than one by
-// one: a commit costs a disk sync, which would otherwise dominate the whole scan. The
-// batch takes the write lock at once: a transaction that first reads and only then
-// asks to write could deadlock with a page write, and SQLite would fail the insert.
-void LocalMusicManager::beginScanBatch() {
-  sqlite3* db = db_worker_->handle();
-  scan_batch_open_ = db && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-void LocalMusicManager::commitScanBatch() {
-  if (scan_batch_open_) {
-    db_worker_->commit();
-    scan_batch_open_ = false;
-  }
+  qWarning() << "[LocalMusicManager]::insertMediaRecord failed to insert" << record.file;
+  return false;
 }
 
 void LocalMusicManager::handleObserveLibrary(const QString& library_path) {
@@ -376,15 +298,12 @@ void LocalMusicManager::handleFileAddedRelative(const QString& relative_path, co
 }
 
 void LocalMusicManager::handleFileDeleted(const QString& path) {
-  bool ok = true;
-  db_worker_->execBound(QStringLiteral("DELETE FROM `track` WHERE id=?"), {file_util::GetStringMd5(path)}, &ok);
+  backend_->removeById(file_util::GetStringMd5(path));
   emit onObserveLibrary();
 }
 
 void LocalMusicManager::handleRemoveLibrary(const QString& library_path) {
-  bool ok = true;
-  db_worker_->execBound(QStringLiteral("DELETE FROM `track` WHERE dir=?"), {library_path}, &ok);
-  if (ok) {
+  if (backend_->removeLibrary(library_path)) {
     emit onRemoveLibrary(library_path, 0, QString());
   }
 }
@@ -399,20 +318,18 @@ void LocalMusicManager::handleRemoveLibraryItems(const QVariantList& items) {
     if (remove_file) {
       // The file to delete is the one the library holds for that id: a path sent along
       // with the request never decides which file goes.
-      const QVariantList rows =
-          db_worker_->execBound(QStringLiteral("SELECT file FROM `track` WHERE id=?"), {id}, &ok);
-      if (ok && !rows.isEmpty()) {
-        const QString path = rows.first().toMap().value(QStringLiteral("file")).toString();
+      const QString path = backend_->fileOf(id, &ok);
+      if (ok && !path.isNull()) {
         if (!QFile::remove(path)) {
           qWarning() << "[LocalMusicManager]::hanaldeRemoveLibraryItems()"
                      << "Failed to remove file:" << path;
         }
       }
       if (ok) {
-        db_worker_->execBound(QStringLiteral("DELETE FROM `track` WHERE id=?"), {id}, &ok);
+        ok = backend_->removeById(id);
       }
     } else {
-      db_worker_->execBound(QStringLiteral("UPDATE `track` SET ignored=1 WHERE id=?"), {id}, &ok);
+      ok = backend_->hide(id);
     }
     if (!ok) {
       fail.append(id);

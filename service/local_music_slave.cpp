@@ -1,8 +1,8 @@
 #include "service/local_music_slave.h"
 
 #include "app/application.h"
-#include "base/file_util.h"
 #include "service/database_worker.h"
+#include "service/library_backend.h"
 #include "service/thread_manager.h"
 
 namespace service {
@@ -22,7 +22,7 @@ LocalMusicSlave::LocalMusicSlave() : QObject(nullptr) {
     moveToThread(g_app->threadManager->backgroundThread);
   }
   connectSignals();
-  db_worker_->open(file_util::GetConfigDir().absoluteFilePath(QStringLiteral("OfflineLibrary.db")));
+  db_worker_->open(LibraryBackend::databasePath());
 }
 
 LocalMusicSlave::~LocalMusicSlave() = default;

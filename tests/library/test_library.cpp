@@ -32,6 +32,7 @@
 #include "service/thread_manager.h"
 #include "tests/common/page_log.h"
 #include "tests/common/test_environment.h"
+#include "tests/library/library_tests.h"
 #include "ui/views/web_view.h"
 
 namespace {
@@ -181,6 +182,7 @@ class LibraryTest : public QObject {
   void execTransaction_data();
   void execTransaction();
   void boundValuesStayValues();
+  void preparedStatementRunsAgain();
   void closedWorker();
   void pinyinConversion_data();
   void pinyinConversion();
@@ -397,6 +399,31 @@ void LibraryTest::boundValuesStayValues() {
   QCOMPARE(rows.size(), 1);
   QCOMPARE(rows[0].toMap().value("v").toString(), hostile);
   QCOMPARE(rows[0].toMap().value("n").toDouble(), 42.0);
+}
+
+void LibraryTest::preparedStatementRunsAgain() {
+  bool ok = false;
+  db_->exec(QStringLiteral("CREATE TABLE t (v TEXT UNIQUE, n INTEGER)"), &ok);
+  QVERIFY(ok);
+  auto insert = db_->prepare(QStringLiteral("INSERT INTO t VALUES (?, ?)"));
+  auto select = db_->prepare(QStringLiteral("SELECT v, n FROM t WHERE n >= ? ORDER BY n"));
+  QVERIFY(insert && select);
+  QVERIFY(!db_->prepare(QStringLiteral("SELEC nothing")));
+
+  db_->execBound(QStringLiteral("BEGIN"), {}, &ok);
+  QVERIFY(insert->run({QStringLiteral("a"), 1}));
+  QCOMPARE(db_->changes(), 1);
+  QVERIFY(insert->run({QStringLiteral("b"), 2}));
+  // A failed run reports itself and leaves the caller's transaction and its rows alone.
+  QVERIFY(!insert->run({QStringLiteral("a"), 3}));
+  QVERIFY(!sqlite3_get_autocommit(db_->handle()));
+  db_->commit();
+
+  QVariantList rows;
+  QVERIFY(select->run({2}, &rows));
+  QVERIFY(select->run({1}, &rows));
+  QCOMPARE(column(rows, "v"), (QStringList{"b", "a", "b"}));
+  QCOMPARE(column(rows, "n"), (QStringList{"2", "1", "2"}));
 }
 
 void LibraryTest::closedWorker() {
@@ -1120,5 +1147,17 @@ void LibraryTest::watcherRootAsGiven() {
                             30000);
 }
 
-TG_TEST_MAIN_APP(LibraryTest)
+int main(int argc, char** argv) {
+  tests::prepareTestEnvironment();
+  g_app = new Application(argc, argv);
+  int result = 0;
+  {
+    LibraryTest test;
+    result |= QTest::qExec(&test, argc, argv);
+  }
+  result |= runLibraryBackendTest(argc, argv);
+  delete g_app;
+  return result;
+}
+
 #include "test_library.moc"
