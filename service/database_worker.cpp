@@ -4,9 +4,11 @@
 #include <QHash>
 #include <QMutex>
 #include <QTextStream>
+#include <QVarLengthArray>
 
 #include <atomic>
 #include <cstring>
+#include <iterator>
 
 #include <sqlite3.h>
 
@@ -105,11 +107,17 @@ bool readColumn(sqlite3_stmt* stmt, int column, QVariant* value) {
   }
 }
 
-int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
-  if (!value.isValid() || value.isNull()) {
+// The UTF-8 texts of one run's values, kept until the statement has stepped, so that
+// SQLite can use them in place instead of copying each.
+using BoundTexts = QVarLengthArray<QByteArray, 16>;
+
+int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value, BoundTexts* texts) {
+  const auto type = static_cast<QMetaType::Type>(value.type());
+  // A text is stored as a text, also an empty one that happens to be a null QString.
+  if (type != QMetaType::QString && (!value.isValid() || value.isNull())) {
     return sqlite3_bind_null(stmt, index);
   }
-  switch (static_cast<QMetaType::Type>(value.type())) {
+  switch (type) {
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -121,12 +129,23 @@ int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
     case QMetaType::Double:
     case QMetaType::Float:
       return sqlite3_bind_double(stmt, index, value.toDouble());
-    default: {
-      const QByteArray utf8 = value.toString().toUtf8();
-      // The bytes are copied: the local array is gone before the statement steps.
-      return sqlite3_bind_text(stmt, index, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
+    default:
+      texts->append(value.toString().toUtf8());
+      return sqlite3_bind_text(stmt, index, texts->last().constData(), texts->last().size(), SQLITE_STATIC);
+  }
+}
+
+template <typename Iterator>
+bool bindValues(sqlite3_stmt* stmt, Iterator begin, Iterator end, BoundTexts* texts) {
+  // Reserved up front: the bound pointers must not move when the list grows.
+  texts->reserve(static_cast<int>(std::distance(begin, end)));
+  int index = 1;
+  for (Iterator value = begin; value != end; ++value, ++index) {
+    if (bindValue(stmt, index, *value, texts) != SQLITE_OK) {
+      return false;
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -146,7 +165,10 @@ bool DatabaseWorker::open(const QString& path) {
     sqlite3_close(db_);
     db_ = nullptr;
   }
-  const int result = sqlite3_open(path.toUtf8().constData(), &db_);
+  // One thread at a time uses a connection (its owner's), so SQLite's own per-call
+  // locking would only cost time.
+  const int result = sqlite3_open_v2(path.toUtf8().constData(), &db_,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (result != SQLITE_OK) {
     return false;
   }
@@ -255,25 +277,18 @@ bool DatabaseWorker::runStatement(const QByteArray& statement, const QVariantLis
     // Text with nothing but blanks or comments: no statement, no rows.
     return true;
   }
-  const bool done = stepStatement(stmt, statement, values, rows);
+  BoundTexts texts;
+  const bool done =
+      (!values || bindValues(stmt, values->constBegin(), values->constEnd(), &texts)) && stepStatement(stmt, rows);
+  if (!done) {
+    logError(statement);
+  }
   sqlite3_finalize(stmt);
   return done;
 }
 
-// Binds the values (when given) and steps the statement to its end, appending its rows
-// (when rows is given). The statement is left reset, with its values cleared.
-bool DatabaseWorker::stepStatement(sqlite3_stmt* stmt, const QByteArray& statement, const QVariantList* values,
-                                   QVariantList* rows) {
-  if (values) {
-    for (int i = 0; i < values->size(); ++i) {
-      if (bindValue(stmt, i + 1, values->at(i)) != SQLITE_OK) {
-        logError(statement);
-        sqlite3_reset(stmt);
-        sqlite3_clear_bindings(stmt);
-        return false;
-      }
-    }
-  }
+// Steps the bound statement to its end, appending its rows (when rows is given).
+bool DatabaseWorker::stepStatement(sqlite3_stmt* stmt, QVariantList* rows) {
   const int columns = sqlite3_column_count(stmt);
   int result = SQLITE_OK;
   while ((result = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -289,13 +304,9 @@ bool DatabaseWorker::stepStatement(sqlite3_stmt* stmt, const QByteArray& stateme
     }
     rows->append(row);
   }
-  if (result != SQLITE_DONE) {
-    // A constraint violation or a lock that outlasted the busy timeout: the statement
-    // did not do its work, which the caller must hear about.
-    logError(statement);
-  }
-  sqlite3_reset(stmt);
-  sqlite3_clear_bindings(stmt);
+  // Anything but the end is a failure: a constraint violation or a lock that outlasted
+  // the busy timeout means the statement did not do its work, which the caller must
+  // hear about.
   return result == SQLITE_DONE;
 }
 
@@ -319,10 +330,6 @@ std::unique_ptr<DatabaseWorker::Statement> DatabaseWorker::prepare(const QString
   return std::unique_ptr<Statement>(new Statement(this, stmt, text));
 }
 
-int DatabaseWorker::changes() const {
-  return db_ ? sqlite3_changes(db_) : 0;
-}
-
 DatabaseWorker::Statement::Statement(DatabaseWorker* worker, sqlite3_stmt* stmt, const QByteArray& text)
     : worker_(worker), stmt_(stmt), text_(text) {}
 
@@ -330,8 +337,16 @@ DatabaseWorker::Statement::~Statement() {
   sqlite3_finalize(stmt_);
 }
 
-bool DatabaseWorker::Statement::run(const QVariantList& values, QVariantList* rows) {
-  return worker_->stepStatement(stmt_, text_, &values, rows);
+bool DatabaseWorker::Statement::run(std::initializer_list<QVariant> values, QVariantList* rows) {
+  BoundTexts texts;
+  const bool done = bindValues(stmt_, values.begin(), values.end(), &texts) && worker_->stepStatement(stmt_, rows);
+  if (!done) {
+    worker_->logError(text_);
+  }
+  // Ready for the next run, holding neither its values nor a read lock.
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  return done;
 }
 
 // Ends a run of statements: a transaction that a statement opened is committed after a

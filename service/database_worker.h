@@ -5,6 +5,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <initializer_list>
 #include <memory>
 
 struct sqlite3;
@@ -35,7 +36,7 @@ class DatabaseWorker : public QObject {
     // is given); false (after logging) when it fails to bind or to step. A transaction
     // that the caller opened stays the caller's, also after a failure: one failed row
     // of a batch must not take the rows before it along.
-    bool run(const QVariantList& values, QVariantList* rows = nullptr);
+    bool run(std::initializer_list<QVariant> values, QVariantList* rows = nullptr);
 
    private:
     friend class DatabaseWorker;
@@ -72,16 +73,13 @@ class DatabaseWorker : public QObject {
   // Compiles one statement for repeated runs; null (after logging) when it does not
   // compile or no connection is open.
   std::unique_ptr<Statement> prepare(const QString& statement);
-  // Rows changed by the last INSERT, UPDATE or DELETE on this connection.
-  int changes() const;
 
   // The connection handle; null until open.
   sqlite3* handle() const { return db_; }
 
  private:
   bool runStatement(const QByteArray& statement, const QVariantList* values, QVariantList* rows);
-  bool stepStatement(sqlite3_stmt* stmt, const QByteArray& statement, const QVariantList* values,
-                     QVariantList* rows);
+  bool stepStatement(sqlite3_stmt* stmt, QVariantList* rows);
   void logError(const QByteArray& statement) const;
   void endRun(bool failed);
 

@@ -14,11 +14,12 @@ const char kSchemaResource[] = ":/misc/offline-db.sql";
 // table. Not unique, so that older files with duplicate rows stay valid.
 const char kIdIndex[] = "CREATE INDEX IF NOT EXISTS track_id_index ON `track` (id)";
 const char kContains[] = "SELECT timestamp FROM `track` WHERE id=?";
-// One statement looks the id up and inserts only when it is new.
+// Not "INSERT ... SELECT ... WHERE NOT EXISTS": an insert that reads its own table
+// first copies what it reads into a temporary table, which costs more than the lookup.
 const char kInsert[] =
     "INSERT INTO `track` (file, dir, title, album, artist, duration, timestamp, bitrate, filesize, id, parentdir, "
-    "librarypath, tracknumber) SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13 "
-    "WHERE NOT EXISTS (SELECT 1 FROM `track` WHERE id=?10)";
+    "librarypath, tracknumber) values (:file, :dir, :title, :album, :artist, :duration, :timestamp, :bitrate, "
+    ":filesize, :id, :parentdir, :librarypath, :tracknumber)";
 
 }  // namespace
 
@@ -44,7 +45,18 @@ bool LibraryBackend::open(const QString& path) {
   if (ok) {
     db_->exec(QString::fromLatin1(kIdIndex), &ok);
   }
-  return ok;
+  // Write-ahead logging: a commit appends to the log instead of syncing a journal and
+  // the database four times, and the page's reads no longer wait for a scan's commits.
+  // The mode is kept in the file, which every SQLite since 3.7.0 opens.
+  if (!ok) {
+    return false;
+  }
+  bool wal = false;
+  const QVariantList mode = db_->execBound(QStringLiteral("PRAGMA journal_mode=WAL"), {}, &wal);
+  if (!wal || mode.isEmpty() || mode.first().toMap().value(QStringLiteral("journal_mode")) != QLatin1String("wal")) {
+    qWarning() << "[LibraryBackend]::open() write-ahead logging not available for" << path;
+  }
+  return true;
 }
 
 bool LibraryBackend::contains(const QString& id, bool* ok) {
@@ -57,6 +69,13 @@ bool LibraryBackend::contains(const QString& id, bool* ok) {
 }
 
 LibraryBackend::InsertResult LibraryBackend::insert(const MediaRecord& record) {
+  bool ok = true;
+  if (contains(record.id, &ok)) {
+    return InsertResult::Known;
+  }
+  if (!ok) {
+    return InsertResult::Failed;
+  }
   if (!insert_) {
     insert_ = db_->prepare(QString::fromLatin1(kInsert));
     if (!insert_) {
@@ -65,23 +84,11 @@ LibraryBackend::InsertResult LibraryBackend::insert(const MediaRecord& record) {
   }
   // The storage classes are those the page has always read: duration REAL, the rest of
   // the numbers INTEGER (64 bits, so that times after 2038 stay positive).
-  const QVariantList values{record.file,
-                            record.dir,
-                            record.title,
-                            record.album,
-                            record.artist,
-                            static_cast<double>(record.duration),
-                            static_cast<qint64>(record.timestamp),
-                            record.bitrate,
-                            record.filesize,
-                            record.id,
-                            record.parentdir,
-                            record.librarypath,
-                            record.tracknumber};
-  if (!insert_->run(values)) {
-    return InsertResult::Failed;
-  }
-  return db_->changes() == 0 ? InsertResult::Known : InsertResult::Inserted;
+  const bool done = insert_->run({record.file, record.dir, record.title, record.album, record.artist,
+                                  static_cast<double>(record.duration), static_cast<qint64>(record.timestamp),
+                                  record.bitrate, record.filesize, record.id, record.parentdir, record.librarypath,
+                                  record.tracknumber});
+  return done ? InsertResult::Inserted : InsertResult::Failed;
 }
 
 QString LibraryBackend::fileOf(const QString& id, bool* ok) {
@@ -107,10 +114,26 @@ bool LibraryBackend::hide(const QString& id) {
   return ok;
 }
 
-// A scan commits its rows batch by batch rather than one by one: a commit costs disk
-// syncs, which would otherwise dominate the whole scan. The batch takes the write lock
-// at once: a transaction that first reads and only then asks to write could deadlock
-// with a page write, and SQLite would fail the insert.
+// During a scan commits do not wait for the disk (synchronous NORMAL): a power cut can
+// then take back the scan's last commits, never more, and never the file's integrity;
+// the next scan of the library brings those rows back. Everything else (removals,
+// hidden items) stays fully synced.
+void LibraryBackend::beginScan() {
+  bool ok = false;
+  db_->execBound(QStringLiteral("PRAGMA synchronous=NORMAL"), {}, &ok);
+  beginBatch();
+}
+
+void LibraryBackend::endScan() {
+  commitBatch();
+  bool ok = false;
+  db_->execBound(QStringLiteral("PRAGMA synchronous=FULL"), {}, &ok);
+}
+
+// A scan commits its rows batch by batch rather than one by one, so that a commit's
+// cost is shared by many rows. The batch takes the write lock at once: a transaction
+// that first reads and only then asks to write could deadlock with a page write, and
+// SQLite would fail the insert.
 void LibraryBackend::beginBatch() {
   bool ok = false;
   db_->execBound(QStringLiteral("BEGIN IMMEDIATE"), {}, &ok);

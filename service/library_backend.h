@@ -43,9 +43,12 @@ class LibraryBackend : public QObject {
   // Keeps the row but hides it from the page and from later scans.
   bool hide(const QString& id);
 
-  // A scan writes its rows in batches: begin takes the write lock, commit makes the
-  // rows so far visible to the page's connection. Outside a batch each insert commits
-  // by itself.
+  // A scan's writes: begin and end frame the whole scan (its commits are not synced one
+  // by one); within it rows go in batches, each begun with the write lock taken and
+  // committed so that the page's connection sees the rows so far. Outside a batch each
+  // insert commits by itself.
+  void beginScan();
+  void endScan();
   void beginBatch();
   void commitBatch();
 

@@ -1,13 +1,11 @@
 #include "service/local_music_manager.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QRegExp>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -17,6 +15,7 @@
 #include "service/filesystem_watcher.h"
 #include "service/library_backend.h"
 #include "service/media_metadata.h"
+#include "service/tag_read_queue.h"
 #include "service/thread_manager.h"
 
 namespace service {
@@ -70,6 +69,14 @@ LocalMusicManager::~LocalMusicManager() {
   library_paths_.clear();
 }
 
+const MediaMetadata* LocalMusicManager::metadata() const {
+  const MediaMetadata* metadata = g_app ? g_app->mediaMetadata : nullptr;
+  if (!metadata) {
+    qCritical() << "[LocalMusicManager] no media metadata reader: tags cannot be read";
+  }
+  return metadata;
+}
+
 void LocalMusicManager::connectSignals() {
   connect(this, &LocalMusicManager::addLibrary, this, &LocalMusicManager::handleAddLibrary);
   connect(this, &LocalMusicManager::observeLibrary, this, &LocalMusicManager::handleObserveLibrary);
@@ -117,9 +124,17 @@ void LocalMusicManager::handleAddLibrary(const QString& library_path, int song_l
     return;
   }
   int song_count = 0;
-  backend_->beginBatch();
-  scanLibrary(library_path, folder, song_limit, &song_count);
-  backend_->commitBatch();
+  backend_->beginScan();
+  {
+    // Tags are read ahead on a few threads while the walk goes on; the rows still go in
+    // in walk order, through storeNext.
+    TagReadQueue queue(metadata(), &stopping_);
+    scanLibrary(library_path, folder, song_limit, &song_count, &queue);
+    while (!stopping_ && !queue.isEmpty()) {
+      storeNext(library_path, song_limit, &song_count, &queue);
+    }
+  }
+  backend_->endScan();
   if (stopping_) {
     return;
   }
@@ -131,7 +146,7 @@ void LocalMusicManager::handleAddLibrary(const QString& library_path, int song_l
 
 // Depth first in name order. Links are not listed at all, so the walk cannot loop.
 void LocalMusicManager::scanLibrary(const QString& library_path, const QFileInfo& folder, int song_limit,
-                                    int* song_count) {
+                                    int* song_count, TagReadQueue* queue) {
   qDebug() << "[LocalMusicManager]::scanLibrary()"
            << "library_path:" << library_path << ", root:" << folder.absoluteFilePath() << ", song_limit:" << song_limit
            << ", current_songs:" << *song_count;
@@ -142,23 +157,39 @@ void LocalMusicManager::scanLibrary(const QString& library_path, const QFileInfo
   const QFileInfoList entries = dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot);
   for (const QFileInfo& entry : entries) {
     if (entry.isDir()) {
-      scanLibrary(library_path, entry, song_limit, song_count);
+      scanLibrary(library_path, entry, song_limit, song_count, queue);
       if (stopping_) {
         return;
       }
-    } else if (entry.isFile() && entry.isReadable()) {
-      *song_count += processFile(library_path, entry.absoluteFilePath());
+      continue;
+    }
+    queue->push(entry.absoluteFilePath());
+    while (queue->full()) {
+      storeNext(library_path, song_limit, song_count, queue);
       if (stopping_) {
         return;
-      }
-      if (*song_count >= song_limit) {
-        // The songs reported are in the database when the page hears of them.
-        backend_->commitBatch();
-        emit onAddProgress(library_path, *song_count, QString());
-        *song_count = 0;
-        backend_->beginBatch();
       }
     }
+  }
+}
+
+// Stores the oldest queued file and, counting readable files only, reports progress
+// after every song_limit songs.
+void LocalMusicManager::storeNext(const QString& library_path, int song_limit, int* song_count, TagReadQueue* queue) {
+  const ScannedFile file = queue->takeFirst();
+  if (!file.readable) {
+    return;
+  }
+  *song_count += storeFile(library_path, file);
+  if (stopping_) {
+    return;
+  }
+  if (*song_count >= song_limit) {
+    // The songs reported are in the database when the page hears of them.
+    backend_->commitBatch();
+    emit onAddProgress(library_path, *song_count, QString());
+    *song_count = 0;
+    backend_->beginBatch();
   }
 }
 
@@ -166,46 +197,48 @@ int LocalMusicManager::processFile(const QString& library_path, const QString& p
   if (stopping_) {
     return 0;
   }
-  const bool music = file_util::IsMusicFile(path);
-  const bool cue = !music && file_util::GetFileSuffix(path) == QLatin1String("cue");
-  if (!music && !cue) {
-    return 0;
-  }
-  const MediaMetadata* metadata = g_app ? g_app->mediaMetadata : nullptr;
-  if (!metadata) {
-    qWarning() << "[LocalMusicManager]::processFile() no metadata reader for" << path;
-    return 0;
-  }
+  ScannedFile file;
+  file.path = path;
+  TagReadQueue::read(metadata(), &file);
+  return storeFile(library_path, file);
+}
 
-  if (music) {
-    const AudioTags tags = metadata->readAudioTags(path);
+// The rows of one scanned file: one for a music file of 30 s or more, one per such
+// track of a cue sheet; the number inserted.
+int LocalMusicManager::storeFile(const QString& library_path, const ScannedFile& file) {
+  if (stopping_) {
+    return 0;
+  }
+  if (file.kind == ScannedFile::Kind::Music) {
+    const AudioTags& tags = file.tags;
     if (tags.duration <= kMaxSkippedDurationMs) {
       return 0;
     }
-    const QFileInfo info(path);
     MediaRecord record;
-    record.file = path;
+    record.file = file.path;
     record.dir = library_path;
     record.title = tags.title;
     if (record.title.isEmpty()) {
-      record.title = file_util::GetFileBaseName(path);
+      record.title = file_util::GetFileBaseName(file.path);
     }
     record.artist = normalizeArtists(tags.artist);
     record.album = tags.album;
     record.duration = tags.duration;
-    record.timestamp = info.lastModified().toTime_t();
+    record.timestamp = file.mtime;
     record.bitrate = tags.bitrate;
-    record.filesize = info.size();
-    record.id = file_util::GetStringMd5(path);
-    record.parentdir = info.absolutePath();
+    record.filesize = file.size;
+    record.id = file.id;
+    record.parentdir = QFileInfo(file.path).absolutePath();
     record.librarypath = findLibraryPath(library_path);
     record.tracknumber = tags.track;
     return insertMediaRecord(record) ? 1 : 0;
   }
+  if (file.kind != ScannedFile::Kind::Cue) {
+    return 0;
+  }
 
-  const CueSheet sheet = metadata->readCueInfo(path);
-  const QFileInfo cue_info(path);
-  const uint timestamp = cue_info.lastModified().toTime_t();
+  const CueSheet& sheet = file.sheet;
+  const QString parentdir = QFileInfo(file.path).absolutePath();
   const QString librarypath = findLibraryPath(library_path);
   int inserted = 0;
   for (const CueSheetTrack& track : sheet.tracks) {
@@ -219,13 +252,13 @@ int LocalMusicManager::processFile(const QString& library_path, const QString& p
     record.artist = normalizeArtists(track.performer);
     record.album = sheet.title;
     record.duration = track.duration;
-    record.timestamp = timestamp;
+    record.timestamp = file.mtime;
     record.bitrate = 0;
     record.filesize = track.byte_share;
     // The audio path and the title, as ever; tracks of one sheet that share a title are
     // told apart by their index instead of the later ones being lost.
     record.id = sheet.trackId(track);
-    record.parentdir = cue_info.absolutePath();
+    record.parentdir = parentdir;
     record.librarypath = librarypath;
     record.tracknumber = track.index;
     if (insertMediaRecord(record)) {
@@ -238,10 +271,17 @@ int LocalMusicManager::processFile(const QString& library_path, const QString& p
 // ",A,B,C," for "A / B&C": each artist between commas, so the page finds one artist of
 // a song with a LIKE pattern that has a comma on each side of the name.
 QString LocalMusicManager::normalizeArtists(const QString& artists) {
+  // Split at every '/' and '&', keeping empty parts (a split on the expression "/|&",
+  // without building an expression per song).
   QString result = QStringLiteral(",");
-  const QStringList parts = artists.split(QRegExp(QStringLiteral("/|&")), Qt::KeepEmptyParts);
-  for (const QString& part : parts) {
-    result += part.trimmed() + QLatin1Char(',');
+  result.reserve(artists.size() + 2);
+  int start = 0;
+  for (int i = 0; i <= artists.size(); ++i) {
+    if (i == artists.size() || artists[i] == QLatin1Char('/') || artists[i] == QLatin1Char('&')) {
+      result += artists.midRef(start, i - start).trimmed();
+      result += QLatin1Char(',');
+      start = i + 1;
+    }
   }
   return result;
 }

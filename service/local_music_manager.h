@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "service/media_record.h"
+#include "service/scanned_file.h"
 
 class QFileInfo;
 
@@ -17,6 +18,8 @@ namespace service {
 
 class FilesystemWatcher;
 class LibraryBackend;
+class MediaMetadata;
+class TagReadQueue;
 
 // The local music library: imports the music files and cue sheets of library folders
 // into the table `track` of "OfflineLibrary.db", keeps watching those folders, and
@@ -63,8 +66,12 @@ class LocalMusicManager : public QObject {
  private:
   void connectSignals();
   void initDB();
-  void scanLibrary(const QString& library_path, const QFileInfo& folder, int song_limit, int* song_count);
+  void scanLibrary(const QString& library_path, const QFileInfo& folder, int song_limit, int* song_count,
+                   TagReadQueue* queue);
+  void storeNext(const QString& library_path, int song_limit, int* song_count, TagReadQueue* queue);
   int processFile(const QString& library_path, const QString& path);
+  int storeFile(const QString& library_path, const ScannedFile& file);
+  const MediaMetadata* metadata() const;
   bool insertMediaRecord(const MediaRecord& record);
   static QString normalizeArtists(const QString& artists);
 

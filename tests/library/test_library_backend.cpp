@@ -94,6 +94,12 @@ void LibraryBackendTest::openAddsIdIndexToOldDatabase() {
   QVERIFY(ok);
 
   QVERIFY(backend_->open(path()));
+  // Commits append to a write-ahead log; the mode is kept in the file, so a connection
+  // opened later finds it.
+  service::DatabaseWorker later(owner_);
+  QVERIFY(later.open(path()));
+  QCOMPARE(later.execBound("PRAGMA journal_mode", {}, &ok)[0].toMap().value("journal_mode").toString(),
+           QStringLiteral("wal"));
   const QVariantList index = query("SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name='track'");
   QCOMPARE(index.size(), 1);
   QCOMPARE(index[0].toMap().value("sql").toString(),
