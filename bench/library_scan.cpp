@@ -23,10 +23,9 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/manager_wiring.h"
 #include "service/local_music_manager.h"
-#include "service/media_metadata.h"
 #include "service/tag_read_queue.h"
-#include "service/thread_manager.h"
 
 namespace {
 
@@ -97,7 +96,9 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qSetMessagePattern("%{if-warning}%{message}%{endif}%{if-critical}%{message}%{endif}");
 
-  g_app = new Application(argc, argv);
+  Application app(argc, argv);
+  Managers managers;
+  ManagerWiring wiring(managers, nullptr, nullptr);
 
   // A handful of distinct tagged songs, copied into the libraries.
   const QString wav = work.filePath("tone.wav");
@@ -117,9 +118,8 @@ int main(int argc, char** argv) {
     sources << mp3;
   }
 
-  g_app->threadManager = new service::ThreadManager;
-  g_app->mediaMetadata = new service::MediaMetadata;
-  g_app->localMusicManager = new service::LocalMusicManager;
+  wiring.create({ManagerId::localMusicManager});
+  service::LocalMusicManager* library = managers.localMusicManager;
   std::printf("tag reading threads: %d of %d cores\n", service::TagReadQueue::threadCount(),
               QThread::idealThreadCount());
 
@@ -131,11 +131,11 @@ int main(int argc, char** argv) {
     std::vector<double> ratios;
     for (int round = 0; round < kRounds; ++round) {
       if (round > 0) {
-        removeLibrary(g_app->localMusicManager, root);
+        removeLibrary(library, root);
       }
       qint64 checksum = 0;
       const double floor_s = floorSeconds(files, &checksum);
-      const double scan_s = scanSeconds(g_app->localMusicManager, root);
+      const double scan_s = scanSeconds(library, root);
       ratios.push_back(floor_s / scan_s);
       std::printf("%d files, round %d: library scan %.3f s = %.0f files/s, taglib floor %.3f s = %.0f files/s "
                   "(checksum %lld), ratio %.3f\n",
@@ -151,6 +151,6 @@ int main(int argc, char** argv) {
   std::printf("scan throughput over floor throughput, lower median of both sizes (above 1 is better): ratio %.3f\n",
               worst);
 
-  delete g_app;
+  wiring.destroy();
   return 0;
 }

@@ -1,11 +1,11 @@
 #include "native/player.h"
 
-#include "app/application.h"
+#include "base/required_peer.h"
 #include "service/signal_manager.h"
 
 namespace native {
 
-Player::Player(QObject* parent) : QObject(parent) {
+Player::Player(QObject* parent, const Peers& peers) : QObject(parent), peers_(peers) {
   setObjectName(QStringLiteral("player"));
   connectSignals();
 }
@@ -13,11 +13,11 @@ Player::Player(QObject* parent) : QObject(parent) {
 // The desktop lyrics window and the mini player speak through the hub; their requests
 // become the page's player events.
 void Player::connectSignals() {
-  if (!g_app || !g_app->signalManager) {
+  if (!base::HasPeer(peers_.signalManager, "Player", "signal manager")) {
     return;
   }
   using service::SignalManager;
-  SignalManager* hub = g_app->signalManager;
+  SignalManager* hub = peers_.signalManager;
   connect(hub, &SignalManager::onPlayNext, this, &Player::handlePlayNext);
   connect(hub, &SignalManager::onPlayPrev, this, &Player::handlePlayPrev);
   connect(hub, &SignalManager::onRequestPause, this, &Player::handlePause);

@@ -6,6 +6,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "native/peers.h"
+
 namespace native {
 
 // The page's "player" object: its signals are the page's "player." events.
@@ -13,7 +15,7 @@ class Player : public QObject {
   Q_OBJECT
 
  public:
-  explicit Player(QObject* parent);
+  Player(QObject* parent, const Peers& peers);
 
  signals:
   void onaction(QString action);
@@ -55,6 +57,8 @@ class Player : public QObject {
 
  private:
   void connectSignals();
+
+  const Peers peers_;
 };
 
 }  // namespace native

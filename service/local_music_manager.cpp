@@ -9,8 +9,8 @@
 #include <QStandardPaths>
 #include <QThread>
 
-#include "app/application.h"
 #include "base/file_util.h"
+#include "base/required_peer.h"
 #include "service/cue_sheet.h"
 #include "service/filesystem_watcher.h"
 #include "service/library_backend.h"
@@ -36,13 +36,13 @@ QVariantMap addLibraryResult(const QString& library_path, const QStringList& dir
 
 }  // namespace
 
-LocalMusicManager::LocalMusicManager() : QObject(nullptr) {
+LocalMusicManager::LocalMusicManager(QThread* watcher_thread) : QObject(nullptr) {
   backend_ = new LibraryBackend(this);
   setObjectName(QStringLiteral("local_music_library"));
-  if (g_app && g_app->threadManager && g_app->threadManager->libraryThread) {
-    moveToThread(g_app->threadManager->libraryThread);
-  }
   fs_watcher_ = new FilesystemWatcher();
+  if (base::HasPeer(watcher_thread, "LocalMusicManager", "watcher thread")) {
+    fs_watcher_->moveToThread(watcher_thread);
+  }
   connectSignals();
   initDB();
   // The deletion of the manager waits for the slot in hand; a long scan learns of the
@@ -57,23 +57,22 @@ LocalMusicManager::~LocalMusicManager() {
   stopping_ = true;
   if (fs_watcher_) {
     // The watcher may be inside a slot on its own thread: it goes once that returns.
-    QThread* home = fs_watcher_->thread();
-    if (home && home != QThread::currentThread() && home->isRunning()) {
-      fs_watcher_->deleteLater();
-    } else {
-      delete fs_watcher_;
-    }
+    ThreadManager::deleteObject(fs_watcher_, 0, ThreadManager::HomeThread::KeepRunning);
     fs_watcher_ = nullptr;
   }
   QMutexLocker lock(&library_paths_mutex_);
   library_paths_.clear();
 }
 
+void LocalMusicManager::setMediaMetadata(const MediaMetadata* metadata) {
+  metadata_ = metadata;
+}
+
+// The tag reader, or null (after a loud complaint) when the wiring left it out; the
+// files then read as songs without tags, too short to import.
 const MediaMetadata* LocalMusicManager::metadata() const {
-  const MediaMetadata* metadata = g_app ? g_app->mediaMetadata : nullptr;
-  if (!metadata) {
-    qCritical() << "[LocalMusicManager] no media metadata reader: tags cannot be read";
-  }
+  const MediaMetadata* metadata = metadata_;
+  base::HasPeer(metadata, "LocalMusicManager", "media metadata");
   return metadata;
 }
 

@@ -13,6 +13,7 @@
 #include "service/scanned_file.h"
 
 class QFileInfo;
+class QThread;
 
 namespace service {
 
@@ -32,8 +33,12 @@ class LocalMusicManager : public QObject {
   Q_OBJECT
 
  public:
-  LocalMusicManager();
+  // watcher_thread: where the folder watcher runs (the background worker thread).
+  explicit LocalMusicManager(QThread* watcher_thread);
   ~LocalMusicManager() override;
+
+  // The tag reader for the scanned files; created after this manager.
+  void setMediaMetadata(const MediaMetadata* metadata);
 
   // The folder of a library key, remembered for the key. Called from the main thread as
   // well as from the library thread.
@@ -76,6 +81,7 @@ class LocalMusicManager : public QObject {
   static QString normalizeArtists(const QString& artists);
 
   FilesystemWatcher* fs_watcher_ = nullptr;
+  std::atomic<const MediaMetadata*> metadata_{nullptr};
   // Key -> folder; written by getLibraryPath on two threads, so guarded by the mutex.
   QMap<QString, QString> library_paths_;
   mutable QMutex library_paths_mutex_;

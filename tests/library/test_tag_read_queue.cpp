@@ -11,8 +11,8 @@
 
 #include <atomic>
 
-#include "service/media_metadata.h"
 #include "service/tag_read_queue.h"
+#include "tests/common/wired_managers.h"
 #include "tests/library/library_tests.h"
 
 namespace {
@@ -40,13 +40,17 @@ class TagReadQueueTest : public QObject {
   QString mp3(int seconds) const { return tmp_->filePath(QStringLiteral("%1.mp3").arg(seconds)); }
 
   QTemporaryDir* tmp_ = nullptr;
-  service::MediaMetadata* metadata_ = nullptr;
+  // The tag reader, made and wired as the program does.
+  tests::WiredManagers* managers_ = nullptr;
+  const service::MediaMetadata* metadata_ = nullptr;
 };
 
 void TagReadQueueTest::initTestCase() {
   tmp_ = new QTemporaryDir;
   QVERIFY(tmp_->isValid());
-  metadata_ = new service::MediaMetadata;
+  managers_ = new tests::WiredManagers({ManagerId::mediaMetadata});
+  metadata_ = managers_->mediaMetadata;
+  QVERIFY(metadata_);
   const QString wav = tmp_->filePath("tone.wav");
   // Three lengths, so that each file's tags tell which source it is a copy of.
   for (int seconds : {31, 32, 33}) {
@@ -56,7 +60,7 @@ void TagReadQueueTest::initTestCase() {
 }
 
 void TagReadQueueTest::cleanupTestCase() {
-  delete metadata_;
+  delete managers_;
   delete tmp_;
 }
 

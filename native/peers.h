@@ -1,0 +1,35 @@
+#pragma once
+
+namespace service {
+class CommandLine;
+class DownloadManager;
+class LocalMusicManager;
+class LocalMusicSlave;
+class MediaMetadata;
+class MediaPlayer;
+class SignalManager;
+class StorageManager;
+}  // namespace service
+
+namespace native {
+
+class WindowOpener;
+
+// The services the bridge objects of a web window use, one field per peer. The wiring
+// place fills one and hands it to the window manager, which hands it down through each
+// web window to its channel and the bridge objects; none of them looks a service up
+// anywhere else. Not owned: the services outlive every window.
+struct Peers {
+  service::SignalManager* signalManager = nullptr;
+  service::MediaPlayer* mediaPlayer = nullptr;
+  service::LocalMusicManager* localMusicManager = nullptr;
+  service::LocalMusicSlave* localMusicSlave = nullptr;
+  service::MediaMetadata* mediaMetadata = nullptr;
+  service::StorageManager* storageManager = nullptr;
+  service::DownloadManager* downloadManager = nullptr;
+  service::CommandLine* commandLine = nullptr;
+  // Opens further web windows and reports the answers of the dialogs it shows.
+  WindowOpener* windowOpener = nullptr;
+};
+
+}  // namespace native
