@@ -1,18 +1,14 @@
 #include "service/database_worker.h"
 
 #include <QDebug>
-#include <QHash>
-#include <QMutex>
-#include <QTextStream>
 #include <QVarLengthArray>
 
-#include <atomic>
 #include <cstring>
 #include <iterator>
 
 #include <sqlite3.h>
 
-#include "base/file_util.h"
+#include "service/pinyin_collation.h"
 
 namespace service {
 
@@ -21,58 +17,6 @@ namespace {
 // The library's two connections share one file and run on different threads: a page
 // query that meets a scan's write lock waits this long for it instead of failing.
 constexpr int kBusyTimeoutMs = 30000;
-
-const char kPinyinResource[] = ":/misc/pinyin.dict";
-
-// The process-wide pinyin table, shared by every connection on every thread. It is
-// filled once under the mutex; after `loaded` is set it is only read.
-struct PinyinTable {
-  QMutex mutex;
-  std::atomic<bool> loaded{false};
-  QHash<ushort, QString> readings;
-};
-
-PinyinTable& pinyinTable() {
-  static PinyinTable table;
-  return table;
-}
-
-// Loads the table unless it is loaded; a missing resource leaves it empty, and the next
-// conversion tries again.
-const QHash<ushort, QString>* ensurePinyinTable() {
-  PinyinTable& table = pinyinTable();
-  if (table.loaded.load(std::memory_order_acquire)) {
-    return &table.readings;
-  }
-  QMutexLocker lock(&table.mutex);
-  if (!table.loaded.load(std::memory_order_relaxed)) {
-    QString content = file_util::ReadTextFileContent(QLatin1String(kPinyinResource));
-    QTextStream stream(&content, QIODevice::ReadOnly);
-    QString line;
-    while (stream.readLineInto(&line)) {
-      const QStringList parts = line.split(QLatin1Char(':'));
-      if (parts.size() != 2) {
-        continue;
-      }
-      bool ok = false;
-      const uint key = parts[0].toUInt(&ok, 16);
-      table.readings.insert(static_cast<ushort>(ok ? key : 0), parts[1]);
-    }
-    if (table.readings.isEmpty()) {
-      return nullptr;
-    }
-    table.loaded.store(true, std::memory_order_release);
-  }
-  return &table.readings;
-}
-
-// A collation operand: its bytes up to the given length or the first NUL, as UTF-8.
-QString collationText(int len, const void* bytes) {
-  const char* text = static_cast<const char*>(bytes);
-  const void* nul = len > 0 ? std::memchr(text, '\0', static_cast<size_t>(len)) : nullptr;
-  const int size = nul ? static_cast<int>(static_cast<const char*>(nul) - text) : qMax(len, 0);
-  return QString::fromUtf8(text, size);
-}
 
 // Reads one column of the current row. Integers arrive as doubles and reals as
 // truncated ints: the page was written against exactly this mapping.
@@ -361,9 +305,7 @@ void DatabaseWorker::endRun(bool failed) {
 
 int ComparePinyinAsc(void* user_data, int len1, const void* text1, int len2, const void* text2) {
   Q_UNUSED(user_data);
-  const QString first = ConvertToPinyin(collationText(len1, text1));
-  const QString second = ConvertToPinyin(collationText(len2, text2));
-  return QString::compare(first, second, Qt::CaseSensitive);
+  return PinyinCollation::compare(len1, text1, len2, text2);
 }
 
 int ComparePinyinDesc(void* user_data, int len1, const void* text1, int len2, const void* text2) {
@@ -371,21 +313,7 @@ int ComparePinyinDesc(void* user_data, int len1, const void* text1, int len2, co
 }
 
 QString ConvertToPinyin(const QString& text) {
-  const QHash<ushort, QString>* table = ensurePinyinTable();
-  if (!table) {
-    return text;
-  }
-  QString result;
-  result.reserve(text.size() * 4);
-  for (const QChar ch : text) {
-    const auto found = table->constFind(ch.unicode());
-    if (found != table->constEnd()) {
-      result.append(found.value());
-    } else {
-      result.append(ch);
-    }
-  }
-  return result;
+  return PinyinCollation::convert(text);
 }
 
 }  // namespace service

@@ -4,3 +4,4 @@
 // main runs them one after another. Each returns QTest::qExec's result.
 int runLibraryBackendTest(int argc, char** argv);
 int runTagReadQueueTest(int argc, char** argv);
+int runPinyinCollationTest(int argc, char** argv);

@@ -1223,6 +1223,7 @@ int main(int argc, char** argv) {
   }
   result |= runLibraryBackendTest(argc, argv);
   result |= runTagReadQueueTest(argc, argv);
+  result |= runPinyinCollationTest(argc, argv);
   delete g_app;
   return result;
 }
