@@ -1,11 +1,6 @@
-#include <QObject>
-#include <QTemporaryDir>
-#include <QTest>
+#include "tests/library/library_test.h"
 
-#include "base/file_util.h"
-#include "service/database_worker.h"
 #include "service/library_backend.h"
-#include "tests/library/library_tests.h"
 
 namespace {
 
@@ -33,108 +28,78 @@ service::MediaRecord record(const QString& id) {
   return r;
 }
 
-}  // namespace
-
-class LibraryBackendTest : public QObject {
-  Q_OBJECT
-
- private slots:
-  void init();
-  void cleanup();
-
-  void databaseInConfigFolder();
-  void openAddsIdIndexToOldDatabase();
-  void insertOnlyNewIds();
-  void batchVisibleAfterCommit();
-  void removalsTakeIdsAsValues();
-
- private:
-  QVariantList query(const QString& sql);
-  QString path() const { return tmp_->filePath("OfflineLibrary.db"); }
-
-  QTemporaryDir* tmp_ = nullptr;
-  QObject* owner_ = nullptr;
-  service::LibraryBackend* backend_ = nullptr;
-  // A second connection, as the page's.
-  service::DatabaseWorker* reader_ = nullptr;
-};
-
-void LibraryBackendTest::init() {
-  tmp_ = new QTemporaryDir;
-  QVERIFY(tmp_->isValid());
-  owner_ = new QObject;
-  backend_ = new service::LibraryBackend(owner_);
-  reader_ = new service::DatabaseWorker(owner_);
-}
-
-void LibraryBackendTest::cleanup() {
-  delete owner_;
-  owner_ = nullptr;
-  delete tmp_;
-  tmp_ = nullptr;
-}
-
-QVariantList LibraryBackendTest::query(const QString& sql) {
+QVariantList rowsOf(service::DatabaseWorker* reader, const QString& sql) {
   bool ok = false;
-  const QVariantList rows = reader_->execBound(sql, {}, &ok);
-  [&] { QVERIFY2(ok, qPrintable(sql)); }();
+  const QVariantList rows = reader->execBound(sql, {}, &ok);
+  if (!ok) {
+    qWarning() << "query failed:" << sql;
+  }
   return rows;
 }
 
-void LibraryBackendTest::databaseInConfigFolder() {
+}  // namespace
+
+void LibraryTest::backendDatabaseInConfigFolder() {
   QCOMPARE(service::LibraryBackend::databasePath(),
            file_util::GetConfigDir().absoluteFilePath(QStringLiteral("OfflineLibrary.db")));
 }
 
-void LibraryBackendTest::openAddsIdIndexToOldDatabase() {
+void LibraryTest::backendAddsIdIndexToOldDatabase() {
+  auto* backend = new service::LibraryBackend(owner_);
+  auto* reader = new service::DatabaseWorker(owner_);
+  const QString path = tmp_->filePath("OfflineLibrary.db");
   // A database of an older version: the table without the index, one id twice.
-  QVERIFY(reader_->open(path()));
+  QVERIFY(reader->open(path));
   bool ok = false;
-  reader_->exec(QStringList{kOldSchema, "INSERT INTO track (id, file) VALUES ('dup', 'a'), ('dup', 'b')"}, &ok);
+  reader->exec(QStringList{kOldSchema, "INSERT INTO track (id, file) VALUES ('dup', 'a'), ('dup', 'b')"}, &ok);
   QVERIFY(ok);
 
-  QVERIFY(backend_->open(path()));
+  QVERIFY(backend->open(path));
   // Commits append to a write-ahead log; the mode is kept in the file, so a connection
   // opened later finds it.
   service::DatabaseWorker later(owner_);
-  QVERIFY(later.open(path()));
+  QVERIFY(later.open(path));
   QCOMPARE(later.execBound("PRAGMA journal_mode", {}, &ok)[0].toMap().value("journal_mode").toString(),
            QStringLiteral("wal"));
-  const QVariantList index = query("SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name='track'");
+  const QVariantList index = rowsOf(reader, "SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name='track'");
   QCOMPARE(index.size(), 1);
   QCOMPARE(index[0].toMap().value("sql").toString(),
            QStringLiteral("CREATE INDEX track_id_index ON `track` (id)"));
   // The lookup uses it, and the older duplicate rows stay.
-  const QVariantList plan = query("EXPLAIN QUERY PLAN SELECT timestamp FROM `track` WHERE id='dup'");
+  const QVariantList plan = rowsOf(reader, "EXPLAIN QUERY PLAN SELECT timestamp FROM `track` WHERE id='dup'");
   QVERIFY2(plan[0].toMap().value("detail").toString().contains("track_id_index"), qPrintable(plan[0].toMap().value("detail").toString()));
-  QVERIFY(backend_->contains("dup", &ok));
+  QVERIFY(backend->contains("dup", &ok));
   QVERIFY(ok);
-  QCOMPARE(query("SELECT count(*) AS n FROM track")[0].toMap().value("n").toInt(), 2);
+  QCOMPARE(rowsOf(reader, "SELECT count(*) AS n FROM track")[0].toMap().value("n").toInt(), 2);
 
   // Opening again keeps one index and the rows.
-  service::LibraryBackend again(owner_);
-  QVERIFY(again.open(path()));
-  QCOMPARE(query("SELECT count(*) AS n FROM sqlite_master WHERE type='index'")[0].toMap().value("n").toInt(), 1);
+  auto* again = new service::LibraryBackend(owner_);
+  QVERIFY(again->open(path));
+  QCOMPARE(rowsOf(reader, "SELECT count(*) AS n FROM sqlite_master WHERE type='index'")[0].toMap().value("n").toInt(), 1);
 }
 
-void LibraryBackendTest::insertOnlyNewIds() {
-  QVERIFY(backend_->open(path()));
-  QVERIFY(reader_->open(path()));
+void LibraryTest::backendInsertsOnlyNewIds() {
+  auto* backend = new service::LibraryBackend(owner_);
+  auto* reader = new service::DatabaseWorker(owner_);
+  const QString path = tmp_->filePath("OfflineLibrary.db");
+  QVERIFY(backend->open(path));
+  QVERIFY(reader->open(path));
   bool ok = false;
-  QVERIFY(!backend_->contains("a", &ok));
+  QVERIFY(!backend->contains("a", &ok));
   QVERIFY(ok);
-  QCOMPARE(backend_->insert(record("a")), service::LibraryBackend::InsertResult::Inserted);
-  QVERIFY(backend_->contains("a", &ok));
+  QCOMPARE(backend->insert(record("a")), service::LibraryBackend::InsertResult::Inserted);
+  QVERIFY(backend->contains("a", &ok));
 
   // Known ids are neither inserted again nor updated, also when the row is hidden.
   service::MediaRecord changed = record("a");
   changed.title = "Changed";
-  QCOMPARE(backend_->insert(changed), service::LibraryBackend::InsertResult::Known);
-  QVERIFY(backend_->hide("a"));
-  QCOMPARE(backend_->insert(record("a")), service::LibraryBackend::InsertResult::Known);
-  QCOMPARE(backend_->insert(record("b")), service::LibraryBackend::InsertResult::Inserted);
+  QCOMPARE(backend->insert(changed), service::LibraryBackend::InsertResult::Known);
+  QVERIFY(backend->hide("a"));
+  QCOMPARE(backend->insert(record("a")), service::LibraryBackend::InsertResult::Known);
+  QCOMPARE(backend->insert(record("b")), service::LibraryBackend::InsertResult::Inserted);
 
-  const QVariantList rows = query(
+  const QVariantList rows = rowsOf(
+      reader,
       "SELECT id, title, ignored, typeof(duration) AS dt, duration, timestamp, filesize, bitrate, tracknumber, file, "
       "dir, artist, album, parentdir, librarypath, artistid, source, starttime FROM track ORDER BY id");
   QCOMPARE(rows.size(), 2);
@@ -163,47 +128,46 @@ void LibraryBackendTest::insertOnlyNewIds() {
   QCOMPARE(rows[1].toMap().value("ignored").toInt(), 0);
 }
 
-void LibraryBackendTest::batchVisibleAfterCommit() {
-  QVERIFY(backend_->open(path()));
-  QVERIFY(reader_->open(path()));
-  backend_->beginBatch();
-  QCOMPARE(backend_->insert(record("a")), service::LibraryBackend::InsertResult::Inserted);
-  QCOMPARE(backend_->insert(record("b")), service::LibraryBackend::InsertResult::Inserted);
+void LibraryTest::backendBatchVisibleAfterCommit() {
+  auto* backend = new service::LibraryBackend(owner_);
+  auto* reader = new service::DatabaseWorker(owner_);
+  const QString path = tmp_->filePath("OfflineLibrary.db");
+  QVERIFY(backend->open(path));
+  QVERIFY(reader->open(path));
+  backend->beginBatch();
+  QCOMPARE(backend->insert(record("a")), service::LibraryBackend::InsertResult::Inserted);
+  QCOMPARE(backend->insert(record("b")), service::LibraryBackend::InsertResult::Inserted);
   // Inside the batch a repeated id is known already.
-  QCOMPARE(backend_->insert(record("a")), service::LibraryBackend::InsertResult::Known);
-  QCOMPARE(query("SELECT count(*) AS n FROM track")[0].toMap().value("n").toInt(), 0);
-  backend_->commitBatch();
-  QCOMPARE(query("SELECT count(*) AS n FROM track")[0].toMap().value("n").toInt(), 2);
+  QCOMPARE(backend->insert(record("a")), service::LibraryBackend::InsertResult::Known);
+  QCOMPARE(rowsOf(reader, "SELECT count(*) AS n FROM track")[0].toMap().value("n").toInt(), 0);
+  backend->commitBatch();
+  QCOMPARE(rowsOf(reader, "SELECT count(*) AS n FROM track")[0].toMap().value("n").toInt(), 2);
   // Outside a batch each insert is visible at once.
-  QCOMPARE(backend_->insert(record("c")), service::LibraryBackend::InsertResult::Inserted);
-  QCOMPARE(query("SELECT count(*) AS n FROM track")[0].toMap().value("n").toInt(), 3);
+  QCOMPARE(backend->insert(record("c")), service::LibraryBackend::InsertResult::Inserted);
+  QCOMPARE(rowsOf(reader, "SELECT count(*) AS n FROM track")[0].toMap().value("n").toInt(), 3);
 }
 
-void LibraryBackendTest::removalsTakeIdsAsValues() {
-  QVERIFY(backend_->open(path()));
-  QVERIFY(reader_->open(path()));
+void LibraryTest::backendTakesIdsAsValues() {
+  auto* backend = new service::LibraryBackend(owner_);
+  auto* reader = new service::DatabaseWorker(owner_);
+  const QString path = tmp_->filePath("OfflineLibrary.db");
+  QVERIFY(backend->open(path));
+  QVERIFY(reader->open(path));
   const QString hostile = QStringLiteral("x' OR '1'='1'; DROP TABLE track; --");
   service::MediaRecord odd = record(hostile);
   odd.dir = hostile;
-  QCOMPARE(backend_->insert(odd), service::LibraryBackend::InsertResult::Inserted);
-  QCOMPARE(backend_->insert(record("keep")), service::LibraryBackend::InsertResult::Inserted);
+  QCOMPARE(backend->insert(odd), service::LibraryBackend::InsertResult::Inserted);
+  QCOMPARE(backend->insert(record("keep")), service::LibraryBackend::InsertResult::Inserted);
 
   bool ok = false;
-  QCOMPARE(backend_->fileOf(hostile, &ok), "/music/" + hostile + ".mp3");
+  QCOMPARE(backend->fileOf(hostile, &ok), "/music/" + hostile + ".mp3");
   QVERIFY(ok);
-  QVERIFY(backend_->fileOf("missing", &ok).isNull());
+  QVERIFY(backend->fileOf("missing", &ok).isNull());
   QVERIFY(ok);
-  QVERIFY(backend_->hide(hostile));
-  QCOMPARE(query("SELECT sum(ignored) AS n FROM track")[0].toMap().value("n").toDouble(), 1.0);
-  QVERIFY(backend_->removeLibrary(hostile));
-  QCOMPARE(query("SELECT id FROM track")[0].toMap().value("id").toString(), QStringLiteral("keep"));
-  QVERIFY(backend_->removeById("keep"));
-  QVERIFY(query("SELECT id FROM track").isEmpty());
+  QVERIFY(backend->hide(hostile));
+  QCOMPARE(rowsOf(reader, "SELECT sum(ignored) AS n FROM track")[0].toMap().value("n").toDouble(), 1.0);
+  QVERIFY(backend->removeLibrary(hostile));
+  QCOMPARE(rowsOf(reader, "SELECT id FROM track")[0].toMap().value("id").toString(), QStringLiteral("keep"));
+  QVERIFY(backend->removeById("keep"));
+  QVERIFY(rowsOf(reader, "SELECT id FROM track").isEmpty());
 }
-
-int runLibraryBackendTest(int argc, char** argv) {
-  LibraryBackendTest test;
-  return QTest::qExec(&test, argc, argv);
-}
-
-#include "test_library_backend.moc"

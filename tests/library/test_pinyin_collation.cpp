@@ -1,15 +1,12 @@
+#include "tests/library/library_test.h"
+
 #include <QHash>
-#include <QObject>
 #include <QRandomGenerator>
-#include <QTest>
 #include <QTextStream>
 
 #include <cstring>
 
-#include "base/file_util.h"
-#include "service/database_worker.h"
 #include "service/pinyin_collation.h"
-#include "tests/library/library_tests.h"
 
 namespace {
 
@@ -145,16 +142,7 @@ QByteArray relatedText(const QByteArray& first, QRandomGenerator* random) {
 
 }  // namespace
 
-class PinyinCollationTest : public QObject {
-  Q_OBJECT
-
- private slots:
-  void sameOrderAsReference_data();
-  void sameOrderAsReference();
-  void sameOrderOnRandomPairs();
-};
-
-void PinyinCollationTest::sameOrderAsReference_data() {
+void LibraryTest::pinyinSameOrderAsReference_data() {
   QTest::addColumn<QByteArray>("first");
   QTest::addColumn<QByteArray>("second");
   QTest::newRow("reading against Latin") << QByteArray("阿") << QByteArray("apple");
@@ -172,7 +160,7 @@ void PinyinCollationTest::sameOrderAsReference_data() {
   QTest::newRow("noncharacter") << QByteArray("\xEF\xBF\xBF") << QByteArray("\xEF\xBF\xBD");
 }
 
-void PinyinCollationTest::sameOrderAsReference() {
+void LibraryTest::pinyinSameOrderAsReference() {
   QFETCH(QByteArray, first);
   QFETCH(QByteArray, second);
   const ReferenceCollation reference;
@@ -186,7 +174,7 @@ void PinyinCollationTest::sameOrderAsReference() {
 
 // The new comparator against the reference on 200,000 random pairs, both orders, and the
 // conversion of each text.
-void PinyinCollationTest::sameOrderOnRandomPairs() {
+void LibraryTest::pinyinSameOrderOnRandomPairs() {
   const ReferenceCollation reference;
   QVERIFY(reference.loaded());
   const quint32 seed = QRandomGenerator::global()->generate();
@@ -214,10 +202,3 @@ void PinyinCollationTest::sameOrderOnRandomPairs() {
     }
   }
 }
-
-int runPinyinCollationTest(int argc, char** argv) {
-  PinyinCollationTest test;
-  return QTest::qExec(&test, argc, argv);
-}
-
-#include "test_pinyin_collation.moc"

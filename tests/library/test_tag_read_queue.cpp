@@ -1,77 +1,34 @@
-#include <QCryptographicHash>
+#include "tests/library/library_test.h"
+
 #include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QObject>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QTest>
 #include <QThread>
 
-#include <atomic>
-
 #include "service/tag_read_queue.h"
-#include "tests/common/wired_managers.h"
-#include "tests/library/library_tests.h"
 
 namespace {
 
-bool run(const QString& program, const QStringList& args) {
-  QProcess process;
-  process.start(program, args);
-  return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+// Three songs of different lengths, so that each copy's tags tell which one it is.
+QStringList makeSongs(const QString& folder) {
+  QStringList songs;
+  for (int seconds : {31, 32, 33}) {
+    songs << makeMp3(folder, seconds, QStringLiteral("T%1").arg(seconds), QString(), QString());
+  }
+  return songs;
 }
 
 }  // namespace
 
-class TagReadQueueTest : public QObject {
-  Q_OBJECT
-
- private slots:
-  void initTestCase();
-  void cleanupTestCase();
-
-  void threadCount();
-  void filesComeBackInQueueOrder();
-  void nothingReadAfterStop();
-
- private:
-  QString mp3(int seconds) const { return tmp_->filePath(QStringLiteral("%1.mp3").arg(seconds)); }
-
-  QTemporaryDir* tmp_ = nullptr;
-  // The tag reader, made and wired as the program does.
-  tests::WiredManagers* managers_ = nullptr;
-  const service::MediaMetadata* metadata_ = nullptr;
-};
-
-void TagReadQueueTest::initTestCase() {
-  tmp_ = new QTemporaryDir;
-  QVERIFY(tmp_->isValid());
-  managers_ = new tests::WiredManagers({ManagerId::mediaMetadata});
-  metadata_ = managers_->mediaMetadata;
-  QVERIFY(metadata_);
-  const QString wav = tmp_->filePath("tone.wav");
-  // Three lengths, so that each file's tags tell which source it is a copy of.
-  for (int seconds : {31, 32, 33}) {
-    QVERIFY(run("sox", {"-n", "-r", "8000", "-c", "1", wav, "synth", QString::number(seconds), "sine", "440"}));
-    QVERIFY(run("lame", {"--quiet", "-b", "32", "--tt", QStringLiteral("T%1").arg(seconds), wav, mp3(seconds)}));
-  }
-}
-
-void TagReadQueueTest::cleanupTestCase() {
-  delete managers_;
-  delete tmp_;
-}
-
-void TagReadQueueTest::threadCount() {
+void LibraryTest::tagReadThreadCount() {
   const int threads = service::TagReadQueue::threadCount();
   QVERIFY(threads >= 1);
   QVERIFY(threads <= 4);
   QVERIFY(threads <= qMax(1, QThread::idealThreadCount()));
 }
 
-void TagReadQueueTest::filesComeBackInQueueOrder() {
+void LibraryTest::tagReadFilesInQueueOrder() {
+  QVERIFY(makeDir(fixtureDir()));
+  const QStringList songs = makeSongs(fixtureDir());
+  QVERIFY(!songs.contains(QString()));
   const QString dir = tmp_->filePath("order");
   QVERIFY(QDir().mkpath(dir));
   // Songs of three lengths in a fixed pseudo-random pattern, with a cue sheet, a text
@@ -81,7 +38,7 @@ void TagReadQueueTest::filesComeBackInQueueOrder() {
   for (int i = 0; i < 150; ++i) {
     const int seconds = 31 + (i * 7 + i / 5) % 3;
     const QString path = dir + QStringLiteral("/%1.mp3").arg(i);
-    QVERIFY(QFile::copy(mp3(seconds), path));
+    QVERIFY(QFile::copy(songs[seconds - 31], path));
     paths << path;
     lengths << seconds;
     if (i == 40) {
@@ -99,7 +56,7 @@ void TagReadQueueTest::filesComeBackInQueueOrder() {
   notes.close();
 
   std::atomic<bool> stopping{false};
-  service::TagReadQueue queue(metadata_, &stopping);
+  service::TagReadQueue queue(wired_->mediaMetadata, &stopping);
   QList<service::ScannedFile> files;
   for (const QString& path : paths) {
     queue.push(path);
@@ -136,16 +93,19 @@ void TagReadQueueTest::filesComeBackInQueueOrder() {
   QVERIFY(!files[43].readable);
 }
 
-void TagReadQueueTest::nothingReadAfterStop() {
+void LibraryTest::tagReadNothingAfterStop() {
+  QVERIFY(makeDir(fixtureDir()));
+  const QStringList songs = makeSongs(fixtureDir());
+  QVERIFY(!songs.contains(QString()));
   std::atomic<bool> stopping{false};
-  service::TagReadQueue queue(metadata_, &stopping);
+  service::TagReadQueue queue(wired_->mediaMetadata, &stopping);
   // One file read to the end, then the stop: nothing queued from then on is read, also
   // not the files of a hand-over that has not begun.
-  queue.push(mp3(31));
+  queue.push(songs[0]);
   QCOMPARE(queue.takeFirst().tags.duration, 31000);
   stopping = true;
   for (int i = 0; i < 40; ++i) {
-    queue.push(mp3(32));
+    queue.push(songs[1]);
   }
   int read = 0;
   while (!queue.isEmpty()) {
@@ -155,10 +115,3 @@ void TagReadQueueTest::nothingReadAfterStop() {
   }
   QCOMPARE(read, 0);
 }
-
-int runTagReadQueueTest(int argc, char** argv) {
-  TagReadQueueTest test;
-  return QTest::qExec(&test, argc, argv);
-}
-
-#include "test_tag_read_queue.moc"
