@@ -23,6 +23,10 @@
 #include "base/file_util.h"
 #include "base/text_file.h"
 #include "service/command_line.h"
+#include "service/cookie_jar.h"
+#include "service/dbus_manager.h"
+#include "service/feedback_manager.h"
+#include "service/resources_manager.h"
 #include "service/log_manager.h"
 #include "service/process_manager.h"
 #include "service/proxy_manager.h"
@@ -480,7 +484,9 @@ QList<QPair<QString, QObject*>> managerObjects(const Managers& m) {
       {"mediaMetadata", m.mediaMetadata},       {"mediaPlayer", m.mediaPlayer},
       {"urlManager", m.urlManager},             {"processManager", m.processManager},
       {"storageManager", m.storageManager},     {"lrcManager", m.lrcManager},
-      {"proxyManager", m.proxyManager},         {"windowManager", m.windowManager}};
+      {"proxyManager", m.proxyManager},         {"windowManager", m.windowManager},
+      {"resourcesManager", m.resourcesManager}, {"feedbackManager", m.feedbackManager},
+      {"dbusManager", m.dbusManager},           {"cookieJar", m.cookieJar}};
   objects.erase(std::remove_if(objects.begin(), objects.end(), [](const auto& entry) { return !entry.second; }),
                 objects.end());
   return objects;
@@ -521,7 +527,9 @@ void FrameTest::managersCreatedAndDeletedInOrder() {
       {"localMusicSlave", "local_music_slave"}, {"albumCoverCache", "album_cover_cache"},
       {"downloadManager", "download_manager"}, {"mediaPlayerCache", "media_player_cache"},
       {"mediaMetadata", "media_metadata"},   {"mediaPlayer", "mediaplayer"},
-      {"storageManager", "storage_manager"}, {"lrcManager", "lrc_manager"}};
+      {"storageManager", "storage_manager"}, {"lrcManager", "lrc_manager"},
+      {"resourcesManager", "resources_manager"}, {"feedbackManager", "feedback_manager"},
+      {"dbusManager", "dbus_manager"},       {"cookieJar", "cookie_jar"}};
   const QList<QPair<QString, QObject*>> objects = managerObjects(*g_app);
   QCOMPARE(objects.size(), built(kCreationOrder).size());
   QStringList deleted;

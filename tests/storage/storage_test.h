@@ -166,6 +166,9 @@ class StorageTest : public QObject {
   void busyWorkersGetCompany();
   void pauseOrCancelOfIdleWorkerChangesNothing();
   void failedFinalMoveIsAnError();
+  // test_download_worker.cpp: the resume record against the partial file
+  void partialLongerThanRecordIsCut();
+  void recordTrailsDataAtMostOnceASecond();
   void initClampsCacheCapacity_data();
   void initClampsCacheCapacity();
   void deletionsInDownloadFolderReported();

@@ -36,9 +36,8 @@ void StorageTest::downloadCompletes() {
   // Neither the partial file nor its record stays behind.
   QVERIFY(!QFile::exists(tempPathOf(rel)));
   QVERIFY(!QFile::exists(tempPathOf(rel) + QStringLiteral(".info")));
-  // The transfer asked for the whole file as a range.
-  QTRY_COMPARE_WITH_TIMEOUT(transfers(QStringLiteral("song.mp3")).size(), 1, kWaitMs);
-  QVERIFY(transfers(QStringLiteral("song.mp3")).first().startsWith(QStringLiteral("bytes=0- ")));
+  // One request: the size probe's answer carried the whole file.
+  QTRY_COMPARE_WITH_TIMEOUT(transfers(QStringLiteral("song.mp3")), QStringList{QStringLiteral("whole 200")}, kWaitMs);
 }
 
 void StorageTest::downloadFailsCleanly_data() {
@@ -111,9 +110,15 @@ void StorageTest::pausedDownloadResumes() {
   QVERIFY(!events_->errors.contains(id));
   QCOMPARE(readFile(download_dir_ + QLatin1Char('/') + rel), song_);
 
-  QTRY_COMPARE_WITH_TIMEOUT(transfers(QStringLiteral("song.mp3")),
-                            (QStringList{QStringLiteral("bytes=0- 206"),
-                                         QStringLiteral("bytes=%1- %2").arg(part).arg(expected_status)}),
+  // The first transfer was the first probe's answer; the resume probes again and then
+  // asks for the rest. The server may log the ended probe after the last transfer.
+  const auto sorted = [](QStringList list) {
+    list.sort();
+    return list;
+  };
+  QTRY_COMPARE_WITH_TIMEOUT(sorted(transfers(QStringLiteral("song.mp3"))),
+                            (QStringList{QStringLiteral("bytes=%1- %2").arg(part).arg(expected_status),
+                                         QStringLiteral("whole 200"), QStringLiteral("whole 200")}),
                             kWaitMs);
 }
 
@@ -159,7 +164,7 @@ void StorageTest::resumeRecordMismatchRestarts() {
   emit wired_->downloadManager->download(task(id, server_.url(QStringLiteral("/song.mp3")), rel));
   QTRY_VERIFY_WITH_TIMEOUT(events_->finished(id) || events_->errors.contains(id), kWaitMs);
   QCOMPARE(readFile(download_dir_ + QLatin1Char('/') + rel), song_);
-  QTRY_COMPARE_WITH_TIMEOUT(transfers(QStringLiteral("song.mp3")), QStringList{QStringLiteral("bytes=0- 206")}, kWaitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(transfers(QStringLiteral("song.mp3")), QStringList{QStringLiteral("whole 200")}, kWaitMs);
 }
 
 void StorageTest::cancelRemovesPartialFile() {
@@ -225,6 +230,10 @@ void StorageTest::failedFinalMoveIsAnError() {
   emit wired_->downloadManager->download(task(id, server_.url(QStringLiteral("/song.mp3")), rel));
   QTRY_VERIFY_WITH_TIMEOUT(events_->errors.contains(id), kWaitMs);
   QVERIFY(!events_->finished(id));
-  // What arrived is kept for a later attempt.
+  // What arrived is kept, and on record, for a later attempt.
   QCOMPARE(QFileInfo(tempPathOf(rel)).size(), qint64(song_.size()));
+  QCOMPARE(QSettings(tempPathOf(rel) + QStringLiteral(".info"), QSettings::IniFormat)
+               .value(QStringLiteral("downloaded-size"))
+               .toLongLong(),
+           qint64(song_.size()));
 }

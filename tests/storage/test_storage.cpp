@@ -68,16 +68,18 @@ QString StorageTest::tempPathOf(const QString& rel_path) const {
   return wired_->storageManager->getTempFilepath(QDir::cleanPath(download_dir_ + QLatin1Char('/') + rel_path));
 }
 
-// The transfers the server has finished for one file, as "<Range header> <status>":
-// the size probes carry no Range header and are left out. The server logs a request
+// The requests the server has answered for one file, redirections left out, as
+// "<Range header> <status>" ("whole" when no range was asked for). A fresh download is
+// one plain GET: the size probe's answer is the transfer. The server logs a request
 // when it is done with it, which may be after the client is.
 QStringList StorageTest::transfers(const QString& file) {
   QStringList result;
   for (const QVariantMap& request : server_.requests()) {
     const QString range = request.value(QStringLiteral("range")).toString();
-    if (request.value(QStringLiteral("method")) == QLatin1String("GET") && !range.isEmpty() &&
+    const int status = request.value(QStringLiteral("status")).toInt();
+    if (request.value(QStringLiteral("method")) == QLatin1String("GET") && (status < 300 || status >= 400) &&
         request.value(QStringLiteral("path")).toString().contains(file)) {
-      result.append(range + QLatin1Char(' ') + request.value(QStringLiteral("status")).toString());
+      result.append((range.isEmpty() ? QStringLiteral("whole") : range) + QLatin1Char(' ') + QString::number(status));
     }
   }
   return result;
