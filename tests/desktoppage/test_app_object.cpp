@@ -1,9 +1,14 @@
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
+
+#include <memory>
 
 #include "app/application.h"
 #include "base/system_info.h"
@@ -16,23 +21,49 @@
 
 namespace {
 
-// Drives the next dialog whose title matches name_pattern from outside, as a user does:
-// waits for it to show, then types text (if any) and presses key.
-void driveDialog(QProcess* driver, const QString& name_pattern, const QString& text, const QString& key) {
-  QString script = QStringLiteral(
-                       "for i in $(seq 300); do w=$(xdotool search --onlyvisible --name '%1' | head -n1); "
-                       "[ -n \"$w\" ] && break; sleep 0.1; done; [ -n \"$w\" ] || exit 1; sleep 0.5; "
-                       "xdotool windowactivate \"$w\"; sleep 0.3; ")
-                       .arg(name_pattern);
-  if (!text.isEmpty()) {
-    script += QStringLiteral("xdotool key ctrl+a; xdotool type '%1'; sleep 0.2; ").arg(text);
-  }
-  script += QStringLiteral("xdotool key %1").arg(key);
-  driver->start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+// Drives the next modal dialog from outside, as a user does: once the dialog is on
+// screen, xdotool activates that very window, types text (if any) and presses key. A
+// dialog that is still open well after its driver ended is closed, with a warning, so
+// that a missed key fails the test instead of leaving it blocked in the dialog.
+void driveDialog(QProcess* driver, const QString& title_part, const QString& text, const QString& key) {
+  // The previous dialog's watch, if it is still there, ends here.
+  delete driver->findChild<QTimer*>();
+  auto* poll = new QTimer(driver);
+  auto idle_ticks = std::make_shared<int>(0);
+  QObject::connect(poll, &QTimer::timeout, driver, [=] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (driver->state() == QProcess::NotRunning && driver->property("started").toBool()) {
+      if (dialog && ++*idle_ticks > 200) {
+        qWarning("closing a dialog its driver left open: %s", qPrintable(dialog->windowTitle()));
+        dialog->close();
+      }
+      if (!dialog) {
+        poll->deleteLater();
+      }
+      return;
+    }
+    if (driver->property("started").toBool() || !dialog || !dialog->isVisible() ||
+        !dialog->windowTitle().contains(title_part)) {
+      return;
+    }
+    QString script = QStringLiteral("sleep 0.3; xdotool windowactivate --sync %1; sleep 0.2; ").arg(dialog->winId());
+    if (!text.isEmpty()) {
+      script += QStringLiteral("xdotool key ctrl+a; xdotool type '%1'; sleep 0.2; ").arg(text);
+    }
+    script += QStringLiteral("xdotool key %1").arg(key);
+    driver->setProperty("started", true);
+    driver->start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+  });
+  driver->setProperty("started", false);
+  poll->start(100);
 }
 
 // The driver has ended (often already, with its dialog) and found its dialog.
 bool driverDone(QProcess& driver) {
+  if (!QTest::qWaitFor([&driver] { return driver.property("started").toBool(); }, 30000)) {
+    qWarning("no dialog showed for the driver");
+    return false;
+  }
   if (driver.state() != QProcess::NotRunning && !driver.waitForFinished(30000)) {
     return false;
   }
@@ -177,13 +208,13 @@ void DesktopPageTest::appDialogs() {
   QCOMPARE(page_->all("app.onselectsystemfile").last(), QJsonValue(QJsonArray{false, "dl2", ""}));
 
   // Files: cancelled answers with the flag down and no files.
-  driveDialog(&driver, QStringLiteral("."), QString(), QStringLiteral("Escape"));
+  driveDialog(&driver, QString(), QString(), QStringLiteral("Escape"));
   QCOMPARE(call("app.selectSystemFileLimitCount", "['a', 'b', 'c', 'Images (*.png)', '3']"), QJsonValue(QJsonArray()));
   QVERIFY(driverDone(driver));
   QCOMPARE(page_->all("app.onSelectFileLimitCount").last(), QJsonValue(QJsonArray{"keyword", 0, QJsonArray()}));
 
   // Colour: accepted as it opened, the colour the page named comes back.
-  driveDialog(&driver, QStringLiteral("."), QString(), QStringLiteral("Return"));
+  driveDialog(&driver, QString(), QString(), QStringLiteral("Return"));
   QCOMPARE(call("app.chooseColor", "['swatch', 'ff8000']"), QJsonValue(QJsonArray()));
   QVERIFY(driverDone(driver));
   QCOMPARE(page_->all("app.onchooseColorResult").last(), QJsonValue(QJsonArray{"swatch", 255, 128, 0}));
