@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
@@ -22,37 +23,44 @@
 namespace {
 
 // Drives the next modal dialog from outside, as a user does: once the dialog is on
-// screen, xdotool activates that very window, types text (if any) and presses key. A
-// dialog that is still open well after its driver ended is closed, with a warning, so
-// that a missed key fails the test instead of leaving it blocked in the dialog.
+// screen, xdotool activates that very window and types text (if any); once the dialog's
+// field holds that text (typed again if a busy machine lost keys), xdotool presses key.
+// A dialog still open well after its driver ended is closed, with a warning, so that a
+// missed key fails the test instead of leaving it blocked in the dialog.
 void driveDialog(QProcess* driver, const QString& title_part, const QString& text, const QString& key) {
   // The previous dialog's watch, if it is still there, ends here.
   delete driver->findChild<QTimer*>();
   auto* poll = new QTimer(driver);
   auto idle_ticks = std::make_shared<int>(0);
+  auto typings = std::make_shared<int>(0);
   QObject::connect(poll, &QTimer::timeout, driver, [=] {
     QWidget* dialog = QApplication::activeModalWidget();
-    if (driver->state() == QProcess::NotRunning && driver->property("started").toBool()) {
-      if (dialog && ++*idle_ticks > 200) {
+    const bool running = driver->state() != QProcess::NotRunning;
+    if (driver->property("started").toBool()) {
+      if (!running && dialog && ++*idle_ticks > 200) {
         qWarning("closing a dialog its driver left open: %s", qPrintable(dialog->windowTitle()));
         dialog->close();
       }
-      if (!dialog) {
+      if (!running && !dialog) {
         poll->deleteLater();
       }
       return;
     }
-    if (driver->property("started").toBool() || !dialog || !dialog->isVisible() ||
-        !dialog->windowTitle().contains(title_part)) {
+    if (running || !dialog || !dialog->isVisible() || !dialog->windowTitle().contains(title_part)) {
       return;
     }
-    QString script = QStringLiteral("sleep 0.3; xdotool windowactivate --sync %1; sleep 0.2; ").arg(dialog->winId());
-    if (!text.isEmpty()) {
-      script += QStringLiteral("xdotool key ctrl+a; xdotool type '%1'; sleep 0.2; ").arg(text);
+    const QString activate = QStringLiteral("xdotool windowactivate --sync %1; sleep 0.2; ").arg(dialog->winId());
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    const bool typed = text.isEmpty() || (field && field->text() == text);
+    if (!typed && *typings < 3) {
+      ++*typings;
+      driver->start(QStringLiteral("sh"),
+                    {QStringLiteral("-c"), QStringLiteral("sleep 0.3; ") + activate +
+                                               QStringLiteral("xdotool key ctrl+a; xdotool type '%1'").arg(text)});
+      return;
     }
-    script += QStringLiteral("xdotool key %1").arg(key);
     driver->setProperty("started", true);
-    driver->start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+    driver->start(QStringLiteral("sh"), {QStringLiteral("-c"), activate + QStringLiteral("xdotool key %1").arg(key)});
   });
   driver->setProperty("started", false);
   poll->start(100);
