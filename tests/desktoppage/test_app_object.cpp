@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QJsonObject>
 #include <QProcess>
@@ -17,6 +18,7 @@
 #include "service/settings_manager.h"
 #include "service/url_manager.h"
 #include "tests/common/http_test_server.h"
+#include "tests/common/own_display.h"
 #include "tests/common/page_log.h"
 #include "tests/desktoppage/desktop_page_test.h"
 
@@ -185,6 +187,12 @@ void DesktopPageTest::appLogsAndUploads() {
 }
 
 void DesktopPageTest::appDialogs() {
+  // Keys typed into a dialog go wherever the focus is: the other tests sharing the
+  // display must not take it, so the dialogs run on a display of their own.
+  if (!tests::onOwnDisplay("TG_DESKTOP_PAGE_CHILD")) {
+    tests::runOnOwnDisplay("TG_DESKTOP_PAGE_CHILD", {QStringLiteral("appDialogs")});
+    return;
+  }
   window_->show();
   QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
   QProcess driver;
@@ -194,7 +202,8 @@ void DesktopPageTest::appDialogs() {
   QCOMPARE(call("app.openSaveFileDialog", "['kw', 'Save the list', 'Lists (*.m3u)', 'list.m3u']"),
            QJsonValue(QJsonArray()));
   QVERIFY(driverDone(driver));
-  QCOMPARE(page_->all("app.onSaveFileDialog").last(), QJsonValue(QJsonArray{"kw", 0, saved}));
+  QCOMPARE(QJsonDocument(page_->all("app.onSaveFileDialog").last().toArray()).toJson(QJsonDocument::Compact),
+           QJsonDocument(QJsonArray{"kw", 0, saved}).toJson(QJsonDocument::Compact));
   QVERIFY(page_->indexOf("app.onSaveFileDialog") < page_->indexOf(QStringLiteral("call-%1").arg(calls_)));
   // Cancelled: no event.
   driveDialog(&driver, QStringLiteral("Save again"), QString(), QStringLiteral("Escape"));
