@@ -13,6 +13,7 @@
 #include "native/peers.h"
 #include "tests/common/wired_managers.h"
 #include "ui/views/menu_skin.h"
+#include "ui/views/skin_path_menu_skin.h"
 
 class QWidget;
 
@@ -29,20 +30,21 @@ class WebView;
 
 namespace desktop_input {
 
-// A skin whose menu pictures are plain colours, written as PNG files the way a skin
-// packet holds them; a picture can be left out to stand for a skin that lacks it.
+// A skin folder whose menu pictures are plain colours, written as PNG files the way a
+// skin packet holds them (a picture can be left out to stand for a skin that lacks
+// it), read through the program's skin-path menu skin.
 class ColourSkin : public ui::MenuSkin {
  public:
   // pictures: file name under "menu/" ("item.png") to its colour and size.
-  explicit ColourSkin(const QHash<QString, QPair<QColor, QSize>>& pictures, const QColor& text);
-  QPixmap picture(const QString& skin_path) const override;
-  QColor menuTextColor() const override { return text_; }
+  ColourSkin(const QHash<QString, QPair<QColor, QSize>>& pictures, const QColor& text);
+  QPixmap picture(const QString& skin_path) const override { return skin_.picture(skin_path); }
+  QColor menuTextColor() const override { return skin_.menuTextColor(); }
 
   static ColourSkin standard();
 
  private:
   QTemporaryDir folder_;
-  QColor text_;
+  ui::SkinPathMenuSkin skin_;
 };
 
 // The services under test, made by the program's wiring place; the popup menus draw

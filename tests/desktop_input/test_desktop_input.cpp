@@ -38,7 +38,9 @@
 
 namespace desktop_input {
 
-ColourSkin::ColourSkin(const QHash<QString, QPair<QColor, QSize>>& pictures, const QColor& text) : text_(text) {
+ColourSkin::ColourSkin(const QHash<QString, QPair<QColor, QSize>>& pictures, const QColor& text)
+    : skin_([this](const QString& path) { return QString(path).replace(QLatin1String("SKIN_ROOT"), folder_.path()); },
+            [text] { return text; }) {
   QDir(folder_.path()).mkpath(QStringLiteral("menu"));
   for (auto it = pictures.begin(); it != pictures.end(); ++it) {
     QImage image(it.value().second, QImage::Format_ARGB32);
@@ -53,12 +55,6 @@ ColourSkin ColourSkin::standard() {
                      {"separator.png", {QColor(20, 160, 20), QSize(20, 3)}},
                      {"sub_icon.png", {QColor(240, 200, 0), QSize(6, 10)}}},
                     QColor(250, 250, 250));
-}
-
-QPixmap ColourSkin::picture(const QString& skin_path) const {
-  QString path = skin_path;
-  path.replace(QLatin1String("SKIN_ROOT"), folder_.path());
-  return QPixmap(path);
 }
 
 tests::WiredManagers* Services::wire(const ui::MenuSkin* skin) {
