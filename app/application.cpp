@@ -23,9 +23,12 @@
 #include "service/proxy_manager.h"
 #include "service/settings_manager.h"
 #include "service/signal_manager.h"
+#include "service/skin_manager.h"
 #include "service/storage_manager.h"
 #include "service/thread_manager.h"
 #include "service/url_manager.h"
+#include "ui/views/desktop_lyrics.h"
+#include "ui/views/native_window_peers.h"
 #include "ui/window_manager.h"
 
 Application* g_app = nullptr;
@@ -99,6 +102,7 @@ void Application::initManagers() {
   localMusicSlave = new service::LocalMusicSlave();
   albumCoverCache = new service::AlbumCoverCache();
   downloadManager = new service::DownloadManager();
+  skinManager = new service::SkinManager(settingsManager);
   mediaPlayerCache = new service::MediaPlayerCache();
   mediaMetadata = new service::MediaMetadata();
   mediaPlayer = new service::MediaPlayer();
@@ -107,6 +111,16 @@ void Application::initManagers() {
   storageManager = new service::StorageManager();
   lrcManager = new service::LrcManager();
   proxyManager = new service::ProxyManager();
+  // The desktop lyrics before the mini player: its renderer looks the lyric line up on
+  // each position report before the mini player reads it.
+  ui::NativeWindowPeers window_peers;
+  window_peers.lrcManager = lrcManager;
+  window_peers.mediaPlayer = mediaPlayer;
+  window_peers.settingsManager = settingsManager;
+  window_peers.signalManager = signalManager;
+  window_peers.skinManager = skinManager;
+  window_peers.storageManager = storageManager;
+  desktopLyrics = new ui::DesktopLyrics(window_peers);
   windowManager = new ui::WindowManager(nullptr);
 }
 
@@ -123,11 +137,13 @@ void Application::deleteManagers() {
   deleteManager(localMusicManager);
   deleteManager(localMusicSlave);
   deleteManager(lrcManager);
+  deleteManager(desktopLyrics);
   deleteManager(windowManager);
   deleteManager(mediaPlayer);
   deleteManager(proxyManager);
   deleteManager(processManager);
   deleteManager(signalManager);
+  deleteManager(skinManager);
   deleteManager(urlManager);
   deleteManager(mediaMetadata);
   deleteManager(storageManager);
@@ -137,6 +153,17 @@ void Application::deleteManagers() {
   deleteManager(mediaPlayerCache);
   deleteManager(threadManager);
   deleteManager(logManager);
+}
+
+native::Peers Application::nativePeers() const {
+  native::Peers peers;
+  peers.lrcManager = lrcManager;
+  peers.mediaPlayer = mediaPlayer;
+  peers.signalManager = signalManager;
+  peers.skinManager = skinManager;
+  peers.storageManager = storageManager;
+  peers.desktopLyrics = desktopLyrics;
+  return peers;
 }
 
 void Application::quitCefMessageLoop() {

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "native/peers.h"
+
 namespace service {
 class AlbumCoverCache;
 class CookieJar;
@@ -50,6 +52,8 @@ class Application : public QApplication {
   void initManagers();
   // Deletes the managers in their fixed order; the destructor calls it.
   void deleteManagers();
+  // The services and windows handed to the bridge objects of each web window.
+  native::Peers nativePeers() const;
 
   service::AlbumCoverCache* albumCoverCache = nullptr;
   service::CookieJar* cookieJar = nullptr;

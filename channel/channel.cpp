@@ -1,5 +1,7 @@
 #include "channel/channel.h"
 
+#include "app/application.h"
+
 namespace channel {
 
 Channel::Channel(QWidget* window) : QObject(nullptr) {
@@ -13,7 +15,8 @@ Channel::Channel(QWidget* window) : QObject(nullptr) {
   ipc = new native::IPC(this);
   music_library = new native::MusicLibrary(this);
   os = new native::OS(this);
-  player = new native::Player(this);
+  // Until the wiring place hands the peers in itself, they come from the application.
+  player = new native::Player(this, g_app ? g_app->nativePeers() : native::Peers());
   proxy_handler = new native::ProxyHandler(this);
   storage = new native::Storage(this);
   subprocess = new native::Subprocess(this);

@@ -559,7 +559,7 @@ class BridgeTest : public QObject {
     QTest::newRow("empty") << "";
     QTest::newRow("letter case") << "winhelper.getwindowopacity";
     QTest::newRow("object name") << "audioplayer.getVolume";
-    QTest::newRow("not built yet") << "player.setLineMode";
+    QTest::newRow("not built yet") << "app.statis";
   }
 
   void unknownNamesAreNeverAnswered() {

@@ -1,0 +1,134 @@
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEngineProfile>
+
+#include "app/application.h"
+#include "channel/channel.h"
+#include "native/mini_player_control.h"
+#include "native/player.h"
+#include "qtcef/browser/scheme_handler.h"
+#include "qtcef/qcef_webview.h"
+#include "service/lrc_manager.h"
+#include "service/signal_manager.h"
+#include "service/skin_manager.h"
+#include "tests/common/page_log.h"
+#include "tests/common/test_environment.h"
+#include "tests/windows/windows_fixture.h"
+#include "tests/windows/windows_test.h"
+#include "ui/views/desktop_lyrics.h"
+#include "ui/views/icon_button.h"
+#include "ui/views/lrc_compound_frame.h"
+#include "ui/views/web_view.h"
+
+namespace {
+
+// Records what the player object hands the mini player.
+class RecordingMiniPlayer : public native::MiniPlayerControl {
+ public:
+  void addListElement(const QList<service::SongInfo>& songs) override { added.append(songs), ++add_calls; }
+  void deleteListElement(const QStringList& play_ids) override { deleted = play_ids; }
+  void removeAll() override {}
+  void setAlwaysOnTop(bool) override {}
+  void setCover(const QString&) override {}
+  void setCoverDefault() override {}
+  void setCurrentPlay(const QString&) override {}
+  void updateTooltips(const QString&) override {}
+  QList<service::SongInfo> added;
+  QStringList deleted;
+  int add_calls = 0;
+};
+
+}  // namespace
+
+// The page's player calls reach the lyrics service and the desktop lyrics window, and
+// what the window reports comes back to the page as events.
+void WindowsTest::pageDrivesLyricsWindow() {
+  QWebEngineProfile::defaultProfile()->installUrlSchemeHandler("vireola", new qtcef::SchemeHandler(this));
+  auto* lyrics = new ui::DesktopLyrics(tests::windowPeers());
+  g_app->desktopLyrics = lyrics;
+  lyrics->setLyricsVisible(true);
+  {
+    ui::WebView window;
+    window.resize(400, 300);
+    window.load(QUrl(QStringLiteral("vireola://vireola/windows-test/page.html")));
+    const tests::PageLog page(window.webview());
+    QTRY_VERIFY_WITH_TIMEOUT(page.indexOf("loaded") >= 0, 60000);
+
+    page.run(QStringLiteral(
+        "callAndReport('lyrics', 'player.setLyrics', [{lrc: '[00:01.00]\\u6708\\u4eae one\\n[00:03.00]two'}]);"
+        "callAndReport('mode', 'player.setLineMode', [false]);"
+        "callAndReport('bad mode', 'player.setLineMode', [1]);"
+        "callAndReport('color', 'player.setLRCColor', ['ff0000', '00ff00', '0000ff', 'ffffff']);"
+        "callAndReport('align', 'player.setTextAlign', ['center', 'right']);"
+        "callAndReport('slogan', 'player.setLRCSlogan', ['Tune Garden']);"
+        "callAndReport('offset', 'player.setOffset', ['-500']);"
+        "callAndReport('tips', 'player.updateDesktopLrcTooltips', ['P', 'PP', 'N']);"
+        "callAndReport('top', 'player.setDesktopLyricTopMost', [false]);"
+        "callAndReport('lock', 'player.setLock', [true]);"
+        "callAndReport('render', 'player.renderLRCImage', ['picture', 'lyric/pic.png']);"));
+    QTRY_VERIFY_WITH_TIMEOUT(page.indexOf("player.onRenderLRCImageResult") >= 0, 30000);
+    QVERIFY(page.indexOf("lock") >= 0);
+    QCOMPARE(page.indexOf("bad mode"), -1);
+    QCOMPARE(page.first("player.onRenderLRCImageResult"), QJsonValue(QJsonArray{true, 555, 105}));
+    service::LrcManager* manager = g_app->lrcManager;
+    QVERIFY(manager->isLineTimed());
+    QCOMPARE(manager->lines.size(), 3);
+    QCOMPARE(manager->lines.at(1).text, QString::fromUtf8("月亮 one"));
+    QCOMPARE(manager->slogan, QStringLiteral("Tune Garden"));
+    QCOMPARE(manager->playerOffset, qint64(-500));
+    QVERIFY(!lyrics->lrcFrame()->isSingleLine());
+    QVERIFY(lyrics->isLocked());
+    QCOMPARE(lyrics->toolbarButtons().at(1)->toolTip(), QStringLiteral("P"));
+    QCOMPARE(lyrics->toolbarButtons().at(2)->toolTip(), QStringLiteral("PP"));
+
+    // Native to page: a toolbar click, the unlock window and the wheel.
+    lyrics->setLock(false);
+    lyrics->toolbarButtons().at(8)->click();
+    emit g_app->signalManager->onLrcRequestUnlock();
+    emit g_app->signalManager->onLrcRequestMouseScroll(0, -120, 0, -120);
+    emit g_app->signalManager->onRequestChangeVolume(55);
+    QTRY_COMPARE_WITH_TIMEOUT(page.all("player.ondesktoplyricaction").size(), 2, 30000);
+    QCOMPARE(page.all("player.ondesktoplyricaction"), (QJsonArray{QJsonArray{"close"}, QJsonArray{"unlock"}}));
+    QTRY_COMPARE_WITH_TIMEOUT(page.first("player.ondesktopmousewheel"), QJsonValue(QJsonArray{0, -120, 0, -120}),
+                              30000);
+    QTRY_COMPARE_WITH_TIMEOUT(page.first("player.onminivolumechange"), QJsonValue(QJsonArray{0.55}), 30000);
+  }
+  g_app->desktopLyrics = nullptr;
+  delete lyrics;
+  emit g_app->lrcManager->setOffset(0);
+}
+
+// The song list comes as JSON text; each element becomes a row, whatever it holds.
+void WindowsTest::addListElementParsesSongs() {
+  RecordingMiniPlayer mini;
+  native::Peers peers;
+  peers.signalManager = g_app->signalManager;
+  peers.miniPlayer = &mini;
+  native::Player player(nullptr, peers);
+  player.addListElement(QStringLiteral(
+      R"([{"id": "a1", "title": "One", "artist": "X", "cloud": 1.5, "track_id": 42, "program": 3},)"
+      R"( 7, {"id": 12, "title": "Two"}])"));
+  QCOMPARE(mini.add_calls, 1);
+  QCOMPARE(mini.added.size(), 3);
+  QCOMPARE(mini.added.at(0).play_id, QStringLiteral("a1"));
+  QCOMPARE(mini.added.at(0).title, QStringLiteral("One"));
+  QCOMPARE(mini.added.at(0).cloud, 0);
+  QCOMPARE(mini.added.at(0).track_id, 42);
+  QCOMPARE(mini.added.at(0).program, 3);
+  QCOMPARE(mini.added.at(1).play_id, QString());
+  QCOMPARE(mini.added.at(2).play_id, QString());
+  QCOMPARE(mini.added.at(2).title, QStringLiteral("Two"));
+  // Not a JSON array (an object, garbage, a list value): nothing is added.
+  for (const QVariant& bad : {QVariant("{\"id\": 1}"), QVariant("[oops"), QVariant(QVariantList{"a"})}) {
+    player.addListElement(bad);
+  }
+  QCOMPARE(mini.add_calls, 4);
+  QCOMPARE(mini.added.size(), 3);
+  player.deleteListElement({QStringLiteral("a1"), 5});
+  QCOMPARE(mini.deleted, (QStringList{"a1", "5"}));
+}
+
+TG_TEST_MAIN_APP(WindowsTest)
+#include "test_player.moc"
