@@ -28,6 +28,7 @@
 #include "service/thread_manager.h"
 #include "service/url_manager.h"
 #include "ui/views/desktop_lyrics.h"
+#include "ui/views/mini_player.h"
 #include "ui/views/native_window_peers.h"
 #include "ui/window_manager.h"
 
@@ -121,7 +122,9 @@ void Application::initManagers() {
   window_peers.skinManager = skinManager;
   window_peers.storageManager = storageManager;
   desktopLyrics = new ui::DesktopLyrics(window_peers);
+  miniPlayer = new ui::MiniPlayer(window_peers);
   windowManager = new ui::WindowManager(nullptr);
+  windowManager->setNativeWindows(desktopLyrics, miniPlayer);
 }
 
 // The deletion order: the window and lyric managers before the media player they show,
@@ -138,6 +141,7 @@ void Application::deleteManagers() {
   deleteManager(localMusicSlave);
   deleteManager(lrcManager);
   deleteManager(desktopLyrics);
+  deleteManager(miniPlayer);
   deleteManager(windowManager);
   deleteManager(mediaPlayer);
   deleteManager(proxyManager);
@@ -163,6 +167,7 @@ native::Peers Application::nativePeers() const {
   peers.skinManager = skinManager;
   peers.storageManager = storageManager;
   peers.desktopLyrics = desktopLyrics;
+  peers.miniPlayer = miniPlayer;
   return peers;
 }
 

@@ -2,11 +2,15 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QVariantList>
 
 namespace ui {
 
+class DesktopLyrics;
+class MiniPlayer;
 class WebView;
 
 // Owns the program's web windows: opens the main window on the entry page and every
@@ -26,6 +30,13 @@ class WindowManager : public QObject {
   void closeAllWindows();
 
   const QList<WebView*>& windows() const { return windows_; }
+
+  // The native windows the page may show, hide and measure by their object names.
+  void setNativeWindows(DesktopLyrics* desktop_lyrics, MiniPlayer* mini_player);
+  // The named native window's own rectangle (x and y 0); a null one for other names.
+  QRect getNativeWindowRect(const QString& window_name) const;
+  // Shows or hides the named native window.
+  void setNativeWindowShow(const QString& window_name, bool show);
 
  signals:
   void onChooseColor(QString element_id, int red, int green, int blue);
@@ -52,6 +63,8 @@ class WindowManager : public QObject {
   void forgetWindow(QObject* window);
 
   QList<WebView*> windows_;
+  QPointer<DesktopLyrics> desktop_lyrics_;
+  QPointer<MiniPlayer> mini_player_;
 };
 
 }  // namespace ui

@@ -98,10 +98,6 @@ void WindowsTest::savedPositionOffScreenFallsBack() {
 // Away from the pointer the window lets clicks through and hides its toolbar; resting on
 // the lyrics shows it and takes clicks, whose buttons reach the hub.
 void WindowsTest::hoverShowsToolbarAndButtonsReachHub() {
-  if (!tests::onOwnDisplay("TG_WINDOWS_CHILD")) {
-    tests::runOnOwnDisplay("TG_WINDOWS_CHILD", {QStringLiteral("hoverShowsToolbarAndButtonsReachHub")});
-    return;
-  }
   QVERIFY(tests::pointerTo(QPoint(5, 5)));
   Lyrics l;
   QVERIFY(l.exposed);
@@ -132,10 +128,6 @@ void WindowsTest::hoverShowsToolbarAndButtonsReachHub() {
 // Locked, a click on the lyrics reaches the window below; the unlock window shows at the
 // window's top from its middle while the pointer is on it, and unlocks.
 void WindowsTest::lockedClicksFallThrough() {
-  if (!tests::onOwnDisplay("TG_WINDOWS_CHILD")) {
-    tests::runOnOwnDisplay("TG_WINDOWS_CHILD", {QStringLiteral("lockedClicksFallThrough")});
-    return;
-  }
   QVERIFY(tests::pointerTo(QPoint(5, 5)));
   struct Underneath : QWidget {
     int presses = 0;
@@ -170,10 +162,6 @@ void WindowsTest::lockedClicksFallThrough() {
 
 // The wheel goes to the page with the button held; a drag on the lyrics moves the window.
 void WindowsTest::wheelAndDrag() {
-  if (!tests::onOwnDisplay("TG_WINDOWS_CHILD")) {
-    tests::runOnOwnDisplay("TG_WINDOWS_CHILD", {QStringLiteral("wheelAndDrag")});
-    return;
-  }
   QVERIFY(tests::pointerTo(QPoint(5, 5)));
   Lyrics l;
   QVERIFY(l.exposed);

@@ -13,6 +13,7 @@
 #include "service/lrc_manager.h"
 #include "service/signal_manager.h"
 #include "service/skin_manager.h"
+#include "tests/common/own_display.h"
 #include "tests/common/page_log.h"
 #include "tests/common/test_environment.h"
 #include "tests/windows/windows_fixture.h"
@@ -20,6 +21,9 @@
 #include "ui/views/desktop_lyrics.h"
 #include "ui/views/icon_button.h"
 #include "ui/views/lrc_compound_frame.h"
+#include "ui/views/mini_player.h"
+#include "ui/views/mini_player_playlist.h"
+#include "ui/window_manager.h"
 #include "ui/views/web_view.h"
 
 namespace {
@@ -128,6 +132,59 @@ void WindowsTest::addListElementParsesSongs() {
   QCOMPARE(mini.added.size(), 3);
   player.deleteListElement({QStringLiteral("a1"), 5});
   QCOMPARE(mini.deleted, (QStringList{"a1", "5"}));
+}
+
+// The page switches to the mini player through the window helper, fills its queue and
+// hears its buttons.
+void WindowsTest::pageSwitchesToMiniPlayer() {
+  auto* mini = new ui::MiniPlayer(tests::windowPeers());
+  g_app->miniPlayer = mini;
+  g_app->windowManager = new ui::WindowManager;
+  g_app->windowManager->setNativeWindows(nullptr, mini);
+  {
+    ui::WebView window;
+    window.resize(400, 300);
+    window.load(QUrl(QStringLiteral("vireola://vireola/windows-test/page.html")));
+    const tests::PageLog page(window.webview());
+    QTRY_VERIFY_WITH_TIMEOUT(page.indexOf("loaded") >= 0, 60000);
+    page.run(QStringLiteral(
+        "callAndReport('show', 'winhelper.setNativeWindowShow', ['mini_player', true, {}]);"
+        "callAndReport('rect', 'winhelper.getNativeWindowRect', ['mini_player']);"
+        "callAndReport('unknown', 'winhelper.getNativeWindowRect', ['nobody']);"
+        "callAndReport('songs', 'player.addListElement', [JSON.stringify([{id: 'p1', title: 'One'}, "
+        "{id: 'p2', title: 'Two', program: 1}])]);"
+        "callAndReport('current', 'player.setCurrentPlay', ['p2']);"
+        "callAndReport('tip', 'player.updateTooltips', ['Back to main']);"));
+    QTRY_VERIFY_WITH_TIMEOUT(page.indexOf("tip") >= 0, 30000);
+    QVERIFY(mini->isVisible());
+    QCOMPARE(page.first("rect"), QJsonValue(QJsonArray{QJsonObject{{"x", 0}, {"y", 0}, {"width", 303}, {"height", 48}}}));
+    QCOMPARE(page.first("unknown"),
+             QJsonValue(QJsonArray{QJsonObject{{"x", 0}, {"y", 0}, {"width", 0}, {"height", 0}}}));
+    QCOMPARE(mini->playlist()->currentSong().play_id, QStringLiteral("p2"));
+    QCOMPARE(mini->showMainButton()->toolTip(), QStringLiteral("Back to main"));
+    mini->showMainButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(page.indexOf("player.onrequestchangetomain") >= 0, 30000);
+    page.run(QStringLiteral("callAndReport('hide', 'winhelper.setNativeWindowShow', ['mini_player', false, null]);"));
+    QTRY_VERIFY_WITH_TIMEOUT(page.indexOf("hide") >= 0, 30000);
+    QVERIFY(!mini->isVisible());
+  }
+  delete g_app->windowManager;
+  g_app->windowManager = nullptr;
+  g_app->miniPlayer = nullptr;
+  delete mini;
+}
+
+void WindowsTest::pointer() {
+  if (!tests::onOwnDisplay("TG_WINDOWS_CHILD")) {
+    tests::runOnOwnDisplay("TG_WINDOWS_CHILD", {QStringLiteral("pointer")});
+    return;
+  }
+  // Each part stops at its first failure; the next part still runs.
+  iconButtonCropsAndHover();
+  hoverShowsToolbarAndButtonsReachHub();
+  lockedClicksFallThrough();
+  wheelAndDrag();
+  miniPlayerPointer();
 }
 
 TG_TEST_MAIN_APP(WindowsTest)

@@ -27,10 +27,6 @@ QImage crop(const QString& path, const QRect& rect) {
 // The button shows its normal crop, the hover crop while the pointer is on it, and the
 // normal crop again after a skin change; new offsets keep its size.
 void WindowsTest::iconButtonCropsAndHover() {
-  if (!tests::onOwnDisplay("TG_WINDOWS_CHILD")) {
-    tests::runOnOwnDisplay("TG_WINDOWS_CHILD", {QStringLiteral("iconButtonCropsAndHover")});
-    return;
-  }
   service::SkinManager* skin = g_app->skinManager;
   QVERIFY(skin->changeSkin("default", "default", QColor()));
   QWidget window;

@@ -35,8 +35,7 @@ ui::NativeWindowPeers windowPeers() {
 }
 
 QImage grabScreen(QWidget* widget) {
-  QScreen* screen = widget->screen();
-  return screen->grabWindow(widget->winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+  return widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 bool near(const QColor& a, const QColor& b, int tolerance) {

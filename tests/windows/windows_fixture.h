@@ -15,7 +15,8 @@ namespace tests {
 // The services the native windows need, made once for the test program on g_app.
 ui::NativeWindowPeers windowPeers();
 
-// What the widget shows now, as the X server has it (the window's own pixels).
+// What the widget draws now. (Other tests share the display, so the screen itself may
+// show their windows over it.)
 QImage grabScreen(QWidget* widget);
 // Whether a pixel is near a colour (each channel within tolerance).
 bool near(const QColor& a, const QColor& b, int tolerance = 40);

@@ -20,7 +20,6 @@ class WindowsTest : public QObject {
   void localSkinsAndPaths();
 
   // test_skin_buttons.cpp
-  void iconButtonCropsAndHover();
   void coloredButtonRecolorsOnce();
   void skinSwitchRepaintsButton();
   void missingSpriteDoesNotCrash();
@@ -39,11 +38,30 @@ class WindowsTest : public QObject {
   // test_desktop_lyrics.cpp
   void lyricsWindowTypeAndStacking();
   void savedPositionOffScreenFallsBack();
-  void hoverShowsToolbarAndButtonsReachHub();
-  void lockedClicksFallThrough();
-  void wheelAndDrag();
+
+  // test_playlist_model.cpp
+  void playlistRows();
+  void playlistPaintsAndReports();
+
+  // test_volume_window.cpp
+  void volumePopupPlacesAndSlides();
+
+  // test_mini_player.cpp
+  void miniPlayerWindowAndButtons();
 
   // test_player.cpp
   void pageDrivesLyricsWindow();
   void addListElementParsesSongs();
+  void pageSwitchesToMiniPlayer();
+
+  // Tests that move the pointer, run together on a display of their own (the pointer
+  // is shared by everything on a display).
+  void pointer();
+
+ private:
+  void iconButtonCropsAndHover();
+  void hoverShowsToolbarAndButtonsReachHub();
+  void lockedClicksFallThrough();
+  void wheelAndDrag();
+  void miniPlayerPointer();
 };
