@@ -161,10 +161,27 @@ int LrcCompoundFrame::textX(bool primary, const QString& text) const {
 }
 
 void LrcCompoundFrame::handleMediaPositionChanged(qlonglong position) {
+  const int old_progress = progressWidth_;
+  const int old_offset = scrollOffset_;
+  const bool old_scrolling = scrolling_;
   handleElementUpdate(position);
   updateProgressWidth(position);
   updateScroll();
-  update();
+  // Repaint what changed: everything when a row or the scroll moved, else only the strip
+  // of a word-timed line that was sung since the last report.
+  if (dirty_ || scrolling_ != old_scrolling || scrollOffset_ != old_offset) {
+    update();
+    return;
+  }
+  const bool word_timed = peers_.lrcManager && peers_.lrcManager->isWordTimed();
+  if (idle_ || !word_timed || progressWidth_ == old_progress) {
+    return;
+  }
+  const int x = std::max(textX(true, currentElement_.text), 0);
+  const int left = std::min(old_progress, progressWidth_) + x - 2;
+  const int right = std::max(old_progress, progressWidth_) + x + 2;
+  const int y = (singleLine_ || currentOnTop_) ? 0 : lineHeight();
+  update(QRect(left, y, right - left, lineHeight()).intersected(rect()));
 }
 
 void LrcCompoundFrame::handleMediaPlayerStateChanged(QMediaPlayer::State state) {
@@ -280,6 +297,11 @@ QPixmap LrcCompoundFrame::rowCanvas(bool primary, const QString& text, bool word
   if (use_cache) {
     if (primary) {
       primaryPath_ = path;
+      playedCanvas_ = QPixmap(canvas.size());
+      playedCanvas_.fill(Qt::transparent);
+      QPainter played(&playedCanvas_);
+      played.setRenderHint(QPainter::Antialiasing);
+      played.fillPath(path, gradientBrush(true));
     }
     QPixmapCache::insert(key, canvas);
   }
@@ -296,11 +318,19 @@ void LrcCompoundFrame::drawRow(QPainter& painter, const QRect& target, bool prim
   painter.drawPixmap(target.topLeft(), canvas, QRect(shift, 0, target.width(), target.height()));
   if (primary && word_timed) {
     // The sung part: the current line's text again in the played colours, cut at the
-    // progress point, in the canvas's coordinates.
-    painter.translate(target.x() - shift, target.y());
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipRect(QRect(0, 0, progressWidth_ + std::max(x, 0), lineHeight()), Qt::IntersectClip);
-    painter.fillPath(primaryPath_, gradientBrush(true));
+    // progress point (canvas coordinates).
+    const int sung = std::min(progressWidth_ + std::max(x, 0), playedCanvas_.width());
+    if (use_cache && !playedCanvas_.isNull()) {
+      if (sung > shift) {
+        painter.drawPixmap(target.topLeft(), playedCanvas_,
+                           QRect(shift, 0, std::min(sung - shift, target.width()), target.height()));
+      }
+    } else {
+      painter.translate(target.x() - shift, target.y());
+      painter.setRenderHint(QPainter::Antialiasing);
+      painter.setClipRect(QRect(0, 0, progressWidth_ + std::max(x, 0), lineHeight()), Qt::IntersectClip);
+      painter.fillPath(primaryPath_, gradientBrush(true));
+    }
   }
   painter.restore();
 }

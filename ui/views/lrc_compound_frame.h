@@ -89,6 +89,9 @@ class LrcCompoundFrame : public QWidget {
   service::LrcElement nextElement_;
   QRect linkRect_;
   QPainterPath primaryPath_;
+  // The current line's text in the played colours, made with its row picture, so that a
+  // report only copies the sung part instead of filling the text outline again.
+  QPixmap playedCanvas_;
   QFont font_;
   QColor baseColor1_;
   QColor baseColor2_;

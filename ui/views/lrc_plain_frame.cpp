@@ -26,11 +26,20 @@ void LrcPlainFrame::handleMediaPositionChanged(qlonglong position) {
   if (!lyrics) {
     return;
   }
+  // What is painted: repainted only when it changes, not on every report.
+  const QString old_text = line_.text;
+  const int old_offset = x_offset_;
+  const bool old_scrolling = scrolling_;
+  auto repaintIfChanged = [&]() {
+    if (line_.text != old_text || x_offset_ != old_offset || scrolling_ != old_scrolling) {
+      update();
+    }
+  };
   if (!lyrics->isWordTimed() && !lyrics->isLineTimed()) {
     line_ = lyrics->placeholderLine();
     scrolling_ = false;
     x_offset_ = 0;
-    update();
+    repaintIfChanged();
     return;
   }
   line_ = lyrics->currentLine();
@@ -65,7 +74,7 @@ void LrcPlainFrame::handleMediaPositionChanged(qlonglong position) {
       x_offset_ = half - done;
     }
   }
-  update();
+  repaintIfChanged();
 }
 
 void LrcPlainFrame::paintEvent(QPaintEvent* event) {
