@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "qtcef/browser/client_app_browser.h"
 #include "service/settings_manager.h"
 
 ArgumentList::~ArgumentList() {
@@ -31,7 +32,7 @@ void buildCefArguments(ArgumentList& out, int argc, char** argv) {
     for (const char* prefix : kOwnPrefixes) {
       own = own || argument.startsWith(prefix);
     }
-    if (own || argument.toLower().contains("--remote-debugging-port")) {
+    if (own || qtcef::ClientAppBrowser::isDebuggingSwitch(argument)) {
       continue;
     }
     out.append(argument);
@@ -48,7 +49,7 @@ void buildQtArguments(ArgumentList& out, int argc, char** argv) {
     const QByteArray argument(argv[i]);
     // Chromium reads its switches from Qt's list too: a debugging port must not open
     // through it either.
-    if (!argument.startsWith("--disable-gpu") && !argument.toLower().contains("--remote-debugging-port")) {
+    if (!argument.startsWith("--disable-gpu") && !qtcef::ClientAppBrowser::isDebuggingSwitch(argument)) {
       out.append(argument);
     }
   }

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     g_app = new Application(qt_arguments.argc(), qt_arguments.argv());
     qtcef::ClientAppBrowser::initProfile(QWebEngineProfile::defaultProfile());
     qtcef::ClientAppBrowser::onContextInitialized(QWebEngineProfile::defaultProfile());
+    g_app->setSchemeHandler(qtcef::SchemeHandler::installOn(QWebEngineProfile::defaultProfile()));
     // SIGTERM and SIGINT end the loop like a last window closing, so that the managers
     // are deleted in order.
     UnixSignalWatcher signal_watcher;

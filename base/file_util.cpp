@@ -4,8 +4,15 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTextCodec>
 #include <QTextStream>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/stat.h>
 
 namespace file_util {
 
@@ -135,6 +142,103 @@ QString ReadGBKTextFileContent(const QString& path) {
   QTextCodec* codec = QTextCodec::codecForName("GB18030");
   // Without the codec the bytes are read as the locale's text rather than lost.
   return codec ? codec->toUnicode(bytes) : QString::fromLocal8Bit(bytes);
+}
+
+bool MoveFile(const QString& from, const QString& to, QString* error) {
+  auto fail = [error](const QString& why) {
+    if (error) {
+      *error = why;
+    }
+    return false;
+  };
+  const QByteArray source = QFile::encodeName(from);
+  const QByteArray target = QFile::encodeName(to);
+  // Like QFile::rename, a move never replaces a file that is there.
+  struct stat existing;
+  if (::lstat(target.constData(), &existing) == 0) {
+    return fail(QStringLiteral("target exists"));
+  }
+  if (::rename(source.constData(), target.constData()) == 0) {
+    return true;
+  }
+  if (errno != EXDEV) {
+    return fail(QString::fromLocal8Bit(std::strerror(errno)));
+  }
+  QFile in(from);
+  if (!in.open(QIODevice::ReadOnly)) {
+    return fail(in.errorString());
+  }
+  // QSaveFile writes beside the target and renames only on a checked commit; anything
+  // short of that removes its temporary file.
+  QSaveFile out(to);
+  if (!out.open(QIODevice::WriteOnly)) {
+    return fail(out.errorString());
+  }
+  QByteArray block(1 << 20, Qt::Uninitialized);
+  qint64 copied = 0;
+  while (true) {
+    const qint64 got = in.read(block.data(), block.size());
+    if (got < 0) {
+      out.cancelWriting();
+      return fail(in.errorString());
+    }
+    if (got == 0) {
+      break;
+    }
+    if (out.write(block.constData(), got) != got) {
+      const QString why = out.errorString();
+      out.cancelWriting();
+      return fail(why);
+    }
+    copied += got;
+  }
+  if (copied != in.size()) {
+    out.cancelWriting();
+    return fail(QStringLiteral("source changed while it was copied"));
+  }
+  if (!out.commit()) {
+    return fail(out.errorString());
+  }
+  if (!in.remove()) {
+    // The copy is complete and in place: the move has done its work, with a duplicate.
+    qWarning() << "[file_util]::MoveFile() source kept:" << from << in.errorString();
+  }
+  return true;
+}
+
+QString ResolveInsideFolder(const QString& root, const QString& relative, bool allow_root) {
+  const QString clean_root = QDir::cleanPath(QDir(root).absolutePath());
+  const QString path = QDir::cleanPath(clean_root + QLatin1Char('/') + relative);
+  const QString prefix = clean_root == QLatin1String("/") ? clean_root : clean_root + QLatin1Char('/');
+  if (path == clean_root ? !allow_root : !path.startsWith(prefix)) {
+    return QString();
+  }
+  const QString real_root = QFileInfo(clean_root).canonicalFilePath();
+  if (real_root.isEmpty()) {
+    return QString();
+  }
+  // Up from the path to the deepest part that exists; what lies below it is appended to
+  // its resolved form.
+  QString existing = path;
+  QString missing;
+  while (!QFileInfo::exists(existing)) {
+    const QFileInfo part(existing);
+    // A link whose target is missing: following it would land wherever it points.
+    if (part.isSymLink()) {
+      return QString();
+    }
+    missing = missing.isEmpty() ? part.fileName() : part.fileName() + QLatin1Char('/') + missing;
+    existing = part.path();
+  }
+  QString resolved = QFileInfo(existing).canonicalFilePath();
+  if (!missing.isEmpty()) {
+    resolved += QLatin1Char('/') + missing;
+  }
+  const QString real_prefix = real_root == QLatin1String("/") ? real_root : real_root + QLatin1Char('/');
+  if (resolved == real_root ? !allow_root : !resolved.startsWith(real_prefix)) {
+    return QString();
+  }
+  return path;
 }
 
 }  // namespace file_util

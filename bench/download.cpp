@@ -14,10 +14,9 @@
 #include <cstdio>
 
 #include "app/application.h"
+#include "app/manager_wiring.h"
 #include "service/download_manager.h"
-#include "service/settings_manager.h"
 #include "service/storage_manager.h"
-#include "service/thread_manager.h"
 
 namespace {
 
@@ -34,7 +33,8 @@ int main(int argc, char** argv) {
   QTemporaryDir home;
   qputenv("HOME", home.path().toLocal8Bit());
   Application app(argc, argv);
-  g_app = &app;
+  Managers managers;
+  ManagerWiring wiring(managers, nullptr, nullptr);
   QTextStream out(stdout);
 
   const QString served = home.filePath(QStringLiteral("served"));
@@ -62,14 +62,11 @@ int main(int argc, char** argv) {
   // The server logs each request on stdout; nothing here needs it.
   QObject::connect(&server, &QProcess::readyReadStandardOutput, [&server] { server.readAllStandardOutput(); });
 
-  app.threadManager = new service::ThreadManager;
-  app.settingsManager = new service::SettingsManager;
-  app.storageManager = new service::StorageManager;
-  app.downloadManager = new service::DownloadManager;
+  wiring.create({ManagerId::downloadManager});
   const QString downloads = home.filePath(QStringLiteral("downloads"));
   QDir().mkpath(downloads);
-  emit app.storageManager->init(downloads, 1.0);
-  while (app.storageManager->getDownloadDir().absolutePath() != downloads) {
+  emit managers.storageManager->init(downloads, 1.0);
+  while (managers.storageManager->getDownloadDir().absolutePath() != downloads) {
     QThread::msleep(1);
   }
 
@@ -92,16 +89,16 @@ int main(int argc, char** argv) {
     bool done = false;
     bool failed = false;
     QMetaObject::Connection progress = QObject::connect(
-        app.downloadManager, &service::DownloadManager::onProcess, &app,
+        managers.downloadManager, &service::DownloadManager::onProcess, &app,
         [&](const QString& task_id, const QVariantMap& report) {
           if (task_id == id && report.value(QStringLiteral("islast")).toInt() == 1) {
             done = true;
           }
         });
-    QMetaObject::Connection error = QObject::connect(app.downloadManager, &service::DownloadManager::onError, &app,
+    QMetaObject::Connection error = QObject::connect(managers.downloadManager, &service::DownloadManager::onError, &app,
                                                      [&](const QString& task_id) { failed = task_id == id; });
     timer.restart();
-    emit app.downloadManager->download({{QStringLiteral("id"), id},
+    emit managers.downloadManager->download({{QStringLiteral("id"), id},
                                         {QStringLiteral("url"), url},
                                         {QStringLiteral("rel_path"), QStringLiteral("big-%1.mp3").arg(round)}});
     while (!done && !failed) {
@@ -128,7 +125,6 @@ int main(int argc, char** argv) {
 
   server.closeWriteChannel();
   server.waitForFinished(5000);
-  app.deleteManagers();
-  g_app = nullptr;
+  wiring.destroy();
   return 0;
 }

@@ -14,9 +14,8 @@
 #include <cstdio>
 
 #include "app/application.h"
+#include "app/manager_wiring.h"
 #include "service/local_music_manager.h"
-#include "service/media_metadata.h"
-#include "service/thread_manager.h"
 
 namespace {
 
@@ -42,7 +41,9 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   qSetMessagePattern("%{if-warning}%{message}%{endif}%{if-critical}%{message}%{endif}");
 
-  g_app = new Application(argc, argv);
+  Application app(argc, argv);
+  Managers managers;
+  ManagerWiring wiring(managers, nullptr, nullptr);
   const QString music = work.filePath("music");
   QDir().mkpath(music);
 
@@ -84,10 +85,8 @@ int main(int argc, char** argv) {
   }
   const double floor_s = timer.nsecsElapsed() / 1e9;
 
-  g_app->threadManager = new service::ThreadManager;
-  g_app->mediaMetadata = new service::MediaMetadata;
-  g_app->localMusicManager = new service::LocalMusicManager;
-  service::LocalMusicManager* library = g_app->localMusicManager;
+  wiring.create({ManagerId::localMusicManager});
+  service::LocalMusicManager* library = managers.localMusicManager;
   QEventLoop loop;
   QObject::connect(library, &service::LocalMusicManager::onAddEnd, &loop, &QEventLoop::quit, Qt::QueuedConnection);
   timer.restart();
@@ -102,6 +101,6 @@ int main(int argc, char** argv) {
               static_cast<long long>(checksum));
   std::printf("ratio scan/floor: %.3f\n", scan_rate / floor_rate);
 
-  delete g_app;
+  wiring.destroy();
   return 0;
 }

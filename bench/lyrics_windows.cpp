@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "app/application.h"
+#include "app/manager_wiring.h"
 #include "service/lrc_manager.h"
 #include "service/media_player.h"
 #include "service/settings_manager.h"
@@ -23,7 +24,6 @@
 #include "service/storage_manager.h"
 #include "ui/views/desktop_lyrics.h"
 #include "ui/views/mini_player.h"
-#include "ui/views/native_window_peers.h"
 
 namespace {
 
@@ -103,23 +103,12 @@ int runChild(int argc, char** argv, const QString& mode) {
       mini_line->setText(lineText(position));
     });
   } else {
-    g_app->signalManager = new service::SignalManager;
-    g_app->settingsManager = new service::SettingsManager;
-    g_app->skinManager = new service::SkinManager(g_app->settingsManager);
-    g_app->mediaPlayer = player = new service::MediaPlayer;
-    g_app->lrcManager = new service::LrcManager;
-    g_app->storageManager = new service::StorageManager;
+    // The two windows and their services, made by the program's own wiring place.
+    ManagerWiring(*g_app, g_app, nullptr).create({ManagerId::desktopLyrics, ManagerId::miniPlayer});
+    player = g_app->mediaPlayer;
     g_app->skinManager->changeSkin(QStringLiteral("default"), QStringLiteral("default"), QColor());
-    ui::NativeWindowPeers peers;
-    peers.lrcManager = g_app->lrcManager;
-    peers.mediaPlayer = player;
-    peers.settingsManager = g_app->settingsManager;
-    peers.signalManager = g_app->signalManager;
-    peers.skinManager = g_app->skinManager;
-    peers.storageManager = g_app->storageManager;
-    auto* desktop = new ui::DesktopLyrics(peers);
-    auto* mini = new ui::MiniPlayer(peers);
-    windows << desktop << mini;
+    ui::DesktopLyrics* desktop = g_app->desktopLyrics;
+    windows << desktop << g_app->miniPlayer;
     emit g_app->lrcManager->setLyrics(QString(), lyrics());
     // As the page sets them at start: the font, two lines, the colours.
     emit g_app->signalManager->onSetLrcFont(QStringLiteral("32"), QString(), QStringLiteral("Sans Serif"));
@@ -149,7 +138,9 @@ int runChild(int argc, char** argv, const QString& mode) {
     });
   });
   const int result = g_app->exec();
-  qDeleteAll(windows);
+  if (mode == QLatin1String("bare")) {
+    qDeleteAll(windows);
+  }
   delete g_app;
   return result;
 }

@@ -12,9 +12,11 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 #include "service/media_player.h"
+#include "service/media_player_cache.h"
 
 namespace {
 
@@ -37,7 +39,9 @@ int runChild(const QString& mode, const QString& file) {
   int argc = 1;
   char name[] = "bench_player_cpu";
   char* argv[] = {name, nullptr};
+  QTemporaryDir home;
   QCoreApplication app(argc, argv);
+  std::unique_ptr<service::MediaPlayerCache> cache;
   qint64 reports = 0;
   QMediaPlayer* player = nullptr;
   if (mode == QLatin1String("bare")) {
@@ -45,7 +49,10 @@ int runChild(const QString& mode, const QString& file) {
     player->setMedia(QUrl::fromLocalFile(file));
     player->play();
   } else {
-    auto* own = new service::MediaPlayer;
+    // The player's song cache (not used for a local file) keeps its folder in a private home.
+    qputenv("HOME", QFile::encodeName(home.path()));
+    cache = std::make_unique<service::MediaPlayerCache>();
+    auto* own = new service::MediaPlayer(cache.get());
     QObject::connect(own, &service::MediaPlayer::mediaPositionChanged, [&reports](qlonglong) { ++reports; });
     own->load({{"type", 0}, {"path", file}});
     own->playWithFade();

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "app/application.h"
+#include "app/manager_wiring.h"
 #include "base/file_util.h"
 #include "service/media_player_cache.h"
 #include "service/settings_manager.h"
@@ -43,10 +44,13 @@ int main(int argc, char** argv) {
   QTemporaryDir home;
   qputenv("HOME", home.path().toLocal8Bit());
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  g_app = new Application(argc, argv);
-  g_app->settingsManager = new service::SettingsManager;
-  g_app->storageManager = new service::StorageManager;
+  Application app(argc, argv);
+  Managers managers;
+  ManagerWiring wiring(managers, nullptr, nullptr);
+  wiring.create({ManagerId::storageManager});
+  // A cache of its own on this thread, trimmed directly.
   auto* cache = new service::MediaPlayerCache;
+  cache->setStorageManager(managers.storageManager);
   const QDir dir(file_util::GetCacheDir().filePath(QStringLiteral("CachedSongs")));
 
   const QByteArray body(kFileBytes, 'x');
@@ -83,7 +87,7 @@ int main(int argc, char** argv) {
   // Below the capacity: a pass lists, sizes and dates every file and deletes nothing.
   const double trim_keep = averageMicroseconds(20, [&](int) { trim(cache); });
   // Capacity for all but 500 files: the pass sorts them and deletes the 500 oldest.
-  g_app->settingsManager->setValue(QStringLiteral("ServiceStorage"), QStringLiteral("cache-capacity"),
+  managers.settingsManager->setValue(QStringLiteral("ServiceStorage"), QStringLiteral("cache-capacity"),
                                    QString::number(double((kFiles - 500) * kFileBytes) / 1073741824.0, 'g', 17));
   QElapsedTimer timer;
   timer.start();
@@ -101,7 +105,6 @@ int main(int argc, char** argv) {
               trim_delete / list_floor, left);
 
   delete cache;
-  g_app->deleteManagers();
-  delete g_app;
+  wiring.destroy();
   return 0;
 }

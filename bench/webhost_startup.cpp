@@ -48,6 +48,7 @@ int runProgram(int argc, char** argv) {
   g_app = new Application(qt_arguments.argc(), qt_arguments.argv());
   qtcef::ClientAppBrowser::initProfile(QWebEngineProfile::defaultProfile());
   qtcef::ClientAppBrowser::onContextInitialized(QWebEngineProfile::defaultProfile());
+  g_app->setSchemeHandler(qtcef::SchemeHandler::installOn(QWebEngineProfile::defaultProfile()));
   g_app->initManagers();
   g_app->windowManager->initMainWindow();
   QWebEnginePage* page = g_app->windowManager->windows().first()->webview()->browser()->page();

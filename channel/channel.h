@@ -10,6 +10,7 @@
 #include "native/ipc.h"
 #include "native/music_library.h"
 #include "native/os.h"
+#include "native/peers.h"
 #include "native/player.h"
 #include "native/proxy_handler.h"
 #include "native/storage.h"
@@ -17,8 +18,7 @@
 #include "native/tray_icon.h"
 #include "native/update.h"
 #include "native/win_helper.h"
-
-class QWidget;
+#include "native/window_host.h"
 
 namespace channel {
 
@@ -45,8 +45,9 @@ class Channel : public QObject {
   Q_PROPERTY(native::WinHelper* winhelper MEMBER winhelper)
 
  public:
-  // window: the web window whose page this channel serves (kept by the winhelper object).
-  explicit Channel(QWidget* window);
+  // window: the web window whose page this channel serves (kept by the winhelper object);
+  // peers: the services its objects use.
+  Channel(native::WindowHost* window, const native::Peers& peers);
 
   native::App* app = nullptr;
   native::AudioPlayer* audio_player = nullptr;

@@ -57,8 +57,8 @@ void EventForwarder::connectAll(Channel* channel, const Sender& send) {
 #undef TG_BRIDGE_CHANNEL_EVENT
 }
 
-qtcef::ProcessMessage EventForwarder::signalEmit(const QString& event, const QJsonArray& arguments) {
-  return qtcef::ProcessMessage{QStringLiteral("SignalEmit"), {event, toQuotedJson(arguments)}};
+ProcessMessage EventForwarder::signalEmit(const QString& event, const QJsonArray& arguments) {
+  return ProcessMessage{QStringLiteral("SignalEmit"), {event, toQuotedJson(arguments)}};
 }
 
 const QStringList& EventForwarder::eventNames() {

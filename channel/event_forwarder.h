@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "qtcef/common/process_message.h"
+#include "channel/process_message.h"
 
 namespace channel {
 
@@ -15,14 +15,14 @@ class Channel;
 // order, into a JSON array and hands a "SignalEmit" (event name, payload) to the sender.
 class EventForwarder {
  public:
-  using Sender = std::function<void(const qtcef::ProcessMessage&)>;
+  using Sender = std::function<void(const ProcessMessage&)>;
 
   // Connects one forwarder per event, in the table's order. Each connection is direct
   // and ends with its object, so nothing is forwarded once the channel is gone.
   static void connectAll(Channel* channel, const Sender& send);
 
   // The "SignalEmit" message for one event and its arguments.
-  static qtcef::ProcessMessage signalEmit(const QString& event, const QJsonArray& arguments);
+  static ProcessMessage signalEmit(const QString& event, const QJsonArray& arguments);
 
   // Every event name, in the table's order.
   static const QStringList& eventNames();

@@ -10,9 +10,8 @@
 
 namespace channel {
 
-std::optional<qtcef::ProcessMessage> MethodDispatcher::dispatch(const qtcef::ProcessMessage& message,
-                                                                Channel& channel,
-                                                                QStringList* errors) {
+std::optional<ProcessMessage> MethodDispatcher::dispatch(const ProcessMessage& message, Channel& channel,
+                                                       QStringList* errors) {
   if (message.name != QLatin1String("MethodCall")) {
     return std::nullopt;
   }
@@ -44,7 +43,7 @@ std::optional<qtcef::ProcessMessage> MethodDispatcher::dispatch(const qtcef::Pro
       refusals.append(entry.castText(refused_argument));
       continue;
     }
-    return qtcef::ProcessMessage{QStringLiteral("CallReturn"), {call_id, toQuotedJson(result)}};
+    return ProcessMessage{QStringLiteral("CallReturn"), {call_id, toQuotedJson(result)}};
   }
 
   const QString name = QString::fromUtf8(method);

@@ -3,7 +3,7 @@
 #include <QStringList>
 #include <optional>
 
-#include "qtcef/common/process_message.h"
+#include "channel/process_message.h"
 
 namespace channel {
 
@@ -18,9 +18,8 @@ class MethodDispatcher {
  public:
   // errors, when given, receives the refusal texts collected for a call that no entry
   // accepted (the same texts that are logged).
-  static std::optional<qtcef::ProcessMessage> dispatch(const qtcef::ProcessMessage& message,
-                                                       Channel& channel,
-                                                       QStringList* errors = nullptr);
+  static std::optional<ProcessMessage> dispatch(const ProcessMessage& message, Channel& channel,
+                                                QStringList* errors = nullptr);
 };
 
 }  // namespace channel

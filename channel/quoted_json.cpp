@@ -73,4 +73,90 @@ QString toQuotedJson(const QJsonArray& array) {
   return rewriteLongEscapes(result);
 }
 
+std::optional<QString> fromQuotedJson(const QString& payload) {
+  const int size = payload.size();
+  if (size < 2 || payload.at(0) != QLatin1Char('"')) {
+    return std::nullopt;
+  }
+  QString text;
+  text.reserve(size);
+  int i = 1;
+  // Copies runs without escapes in one go: most payloads have few of them.
+  while (i < size) {
+    int run = i;
+    while (run < size && payload.at(run) != QLatin1Char('"') && payload.at(run) != QLatin1Char('\\') &&
+           payload.at(run) != QLatin1Char('\n') && payload.at(run) != QLatin1Char('\r')) {
+      ++run;
+    }
+    text.append(payload.constData() + i, run - i);
+    i = run;
+    if (i >= size || payload.at(i) != QLatin1Char('\\')) {
+      break;
+    }
+    if (++i >= size) {
+      return std::nullopt;
+    }
+    const QChar c = payload.at(i++);
+    switch (c.unicode()) {
+      case 'b': text.append(QChar(0x08)); break;
+      case 'f': text.append(QChar(0x0C)); break;
+      case 'n': text.append(QChar(0x0A)); break;
+      case 'r': text.append(QChar(0x0D)); break;
+      case 't': text.append(QChar(0x09)); break;
+      case 'v': text.append(QChar(0x0B)); break;
+      case '0':
+        // Only a lone \0 is a character; \0 followed by a digit is an octal escape,
+        // which the encoder never writes.
+        if (i < size && hexDigit(payload.at(i)) >= 0 && hexDigit(payload.at(i)) < 10) {
+          return std::nullopt;
+        }
+        text.append(QChar(0));
+        break;
+      case 'x':
+      case 'u': {
+        const int digits = c == QLatin1Char('x') ? 2 : 4;
+        if (i + digits > size) {
+          return std::nullopt;
+        }
+        ushort unit = 0;
+        for (int k = 0; k < digits; ++k) {
+          const int digit = hexDigit(payload.at(i + k));
+          if (digit < 0) {
+            return std::nullopt;
+          }
+          unit = ushort(unit * 16 + digit);
+        }
+        text.append(QChar(unit));
+        i += digits;
+        break;
+      }
+      case '\r':
+        // A line continuation adds nothing.
+        if (i < size && payload.at(i) == QLatin1Char('\n')) {
+          ++i;
+        }
+        break;
+      case '\n':
+      case 0x2028:
+      case 0x2029:
+        break;
+      default:
+        if (c.unicode() >= '1' && c.unicode() <= '9') {
+          return std::nullopt;
+        }
+        // Any other escaped character stands for itself.
+        text.append(c);
+    }
+  }
+  if (i >= size || payload.at(i) != QLatin1Char('"')) {
+    return std::nullopt;
+  }
+  for (++i; i < size; ++i) {
+    if (!payload.at(i).isSpace()) {
+      return std::nullopt;
+    }
+  }
+  return text;
+}
+
 }  // namespace channel

@@ -2,6 +2,7 @@
 
 #include <QJsonArray>
 #include <QString>
+#include <optional>
 
 namespace channel {
 
@@ -12,5 +13,11 @@ namespace channel {
 // characters beyond the 16-bit range are written as two \u escapes of their surrogate
 // pair, since JavaScript has no \U escape.
 QString toQuotedJson(const QJsonArray& array);
+
+// The text a payload stands for, read as JavaScript reads a string literal (so the page
+// gets the same value whether the literal is pasted into a script or handed over as a
+// string); nothing when the payload is not one double-quoted literal, optionally
+// followed by white space.
+std::optional<QString> fromQuotedJson(const QString& payload);
 
 }  // namespace channel

@@ -1,29 +1,26 @@
 #include "native/app.h"
 
-#include "app/application.h"
+#include "base/required_peer.h"
+#include "native/window_opener.h"
 #include "service/signal_manager.h"
-#include "ui/window_manager.h"
 
 namespace native {
 
-App::App(QObject* parent) : QObject(parent) {
+App::App(QObject* parent, const Peers& peers) : QObject(parent), peers_(peers) {
   setObjectName(QStringLiteral("app"));
   connectSignals();
 }
 
 // The dialogs' answers reach every open page, whichever page asked.
 void App::connectSignals() {
-  if (!g_app) {
-    return;
+  if (base::HasPeer(peers_.signalManager, "App", "signal manager")) {
+    connect(peers_.signalManager, &service::SignalManager::onPlayLocalMusic, this, &App::onplaylocalmusic);
   }
-  if (g_app->signalManager) {
-    connect(g_app->signalManager, &service::SignalManager::onPlayLocalMusic, this, &App::onplaylocalmusic);
-  }
-  if (ui::WindowManager* windows = g_app->windowManager) {
-    connect(windows, &ui::WindowManager::onChooseColor, this, &App::onchooseColorResult);
-    connect(windows, &ui::WindowManager::onSaveFile, this, &App::onSaveFileDialog);
-    connect(windows, &ui::WindowManager::onSelectFiles, this, &App::onSelectFileLimitCount);
-    connect(windows, &ui::WindowManager::onSelectFolder, this, &App::onselectsystemfile);
+  if (WindowOpener* windows = peers_.windowOpener; base::HasPeer(windows, "App", "window opener")) {
+    connect(windows, &WindowOpener::onChooseColor, this, &App::onchooseColorResult);
+    connect(windows, &WindowOpener::onSaveFile, this, &App::onSaveFileDialog);
+    connect(windows, &WindowOpener::onSelectFiles, this, &App::onSelectFileLimitCount);
+    connect(windows, &WindowOpener::onSelectFolder, this, &App::onselectsystemfile);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "native/peers.h"
+
 namespace native {
 
 // The page's "app" object: its signals are the page's "app." events.
@@ -13,7 +15,7 @@ class App : public QObject {
   Q_OBJECT
 
  public:
-  explicit App(QObject* parent);
+  App(QObject* parent, const Peers& peers);
 
  signals:
   void onchooseColorResult(QString element_id, int red, int green, int blue);
@@ -34,6 +36,8 @@ class App : public QObject {
   void onwebmessage(QString msg);
  private:
   void connectSignals();
+
+  const Peers peers_;
 };
 
 }  // namespace native

@@ -2,23 +2,20 @@
 
 #include <QDebug>
 
-#include "app/application.h"
+#include "base/required_peer.h"
 #include "service/media_player.h"
 #include "service/signal_manager.h"
 
 namespace native {
 
-namespace {
-
-service::MediaPlayer* mediaPlayer() {
-  return g_app ? g_app->mediaPlayer : nullptr;
-}
-
-}  // namespace
-
-AudioPlayer::AudioPlayer(QObject* parent) : QObject(parent) {
+AudioPlayer::AudioPlayer(QObject* parent, const Peers& peers) : QObject(parent), peers_(peers) {
   setObjectName(QStringLiteral("audioplayer"));
   connectSignals();
+}
+
+// The media player, loudly missing when the wiring left it out.
+service::MediaPlayer* AudioPlayer::mediaPlayer() const {
+  return base::HasPeer(peers_.mediaPlayer, "AudioPlayer", "media player") ? peers_.mediaPlayer : nullptr;
 }
 
 void AudioPlayer::connectSignals() {
@@ -36,8 +33,8 @@ void AudioPlayer::connectSignals() {
 }
 
 void AudioPlayer::updateTrayMenu() {
-  if (g_app && g_app->signalManager) {
-    emit g_app->signalManager->onUpdateSystemTrayContextMenu();
+  if (base::HasPeer(peers_.signalManager, "AudioPlayer", "signal manager")) {
+    emit peers_.signalManager->onUpdateSystemTrayContextMenu();
   }
 }
 

@@ -7,6 +7,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "native/peers.h"
+
 namespace native {
 
 // The page's "audio_player" object: drives the one media player in the page's units
@@ -16,7 +18,7 @@ class AudioPlayer : public QObject {
   Q_OBJECT
 
  public:
-  explicit AudioPlayer(QObject* parent);
+  AudioPlayer(QObject* parent, const Peers& peers);
 
  public slots:
   double duration();
@@ -56,6 +58,7 @@ class AudioPlayer : public QObject {
 
  private:
   void connectSignals();
+  service::MediaPlayer* mediaPlayer() const;
   void updateTrayMenu();
 
   bool seek_pending = false;
@@ -66,6 +69,8 @@ class AudioPlayer : public QObject {
   // Whether the media being loaded has been reported loaded: Qt's GStreamer back end
   // skips the loaded status when playback is asked for before the media has loaded.
   bool load_reported_ = false;
+
+  const Peers peers_;
 };
 
 }  // namespace native

@@ -2,28 +2,36 @@
 
 #include <QDebug>
 
-#include "app/application.h"
+#include "base/required_peer.h"
 #include "service/download_manager.h"
 
 namespace native {
 
-Download::Download(QObject* parent) : QObject(parent) {
+namespace {
+
+bool hasDownloads(const Peers& peers) {
+  return base::HasPeer(peers.downloadManager, "Download", "download manager");
+}
+
+}  // namespace
+
+Download::Download(QObject* parent, const Peers& peers) : QObject(parent), peers_(peers) {
   setObjectName(QStringLiteral("download"));
-  if (g_app && g_app->downloadManager) {
-    connect(g_app->downloadManager, &service::DownloadManager::onCanceled, this, &Download::oncancel);
-    connect(g_app->downloadManager, &service::DownloadManager::onProcess, this, &Download::onprocess);
+  if (hasDownloads(peers_)) {
+    connect(peers_.downloadManager, &service::DownloadManager::onCanceled, this, &Download::oncancel);
+    connect(peers_.downloadManager, &service::DownloadManager::onProcess, this, &Download::onprocess);
   }
 }
 
 void Download::cancel(QString task_id) {
-  if (g_app && g_app->downloadManager) {
-    emit g_app->downloadManager->cancel(task_id);
+  if (hasDownloads(peers_)) {
+    emit peers_.downloadManager->cancel(task_id);
   }
 }
 
 void Download::pause(QString task_id) {
-  if (g_app && g_app->downloadManager) {
-    emit g_app->downloadManager->pause(task_id);
+  if (hasDownloads(peers_)) {
+    emit peers_.downloadManager->pause(task_id);
   }
 }
 
@@ -32,8 +40,8 @@ void Download::queryDownloadShecdule(QVariantList what) {
 }
 
 void Download::start(QVariantMap task_info) {
-  if (g_app && g_app->downloadManager) {
-    emit g_app->downloadManager->download(task_info);
+  if (hasDownloads(peers_)) {
+    emit peers_.downloadManager->download(task_info);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "native/peers.h"
+
 namespace native {
 
 // The page's "download" object: starts, pauses and cancels song downloads through the
@@ -14,7 +16,7 @@ class Download : public QObject {
   Q_OBJECT
 
  public:
-  explicit Download(QObject* parent);
+  Download(QObject* parent, const Peers& peers);
 
  public slots:
   void cancel(QString task_id);
@@ -26,6 +28,9 @@ class Download : public QObject {
   void oncancel(QString task_id);
   void ondownloadeshecdule(QString task_id, double percent);
   void onprocess(QString task_id, QVariantMap percent);
+
+ private:
+  const Peers peers_;
 };
 
 }  // namespace native

@@ -6,6 +6,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "native/peers.h"
+
 namespace native {
 
 // The page's "music_library" object: hands the page's library requests to the local
@@ -15,7 +17,7 @@ class MusicLibrary : public QObject {
   Q_OBJECT
 
  public:
-  explicit MusicLibrary(QObject* parent);
+  MusicLibrary(QObject* parent, const Peers& peers);
 
  public slots:
   void addLibrary(const QString& library_path, int song_limit);
@@ -43,6 +45,8 @@ class MusicLibrary : public QObject {
 
  private:
   void connectServices();
+
+  const Peers peers_;
 };
 
 }  // namespace native

@@ -1,7 +1,12 @@
 #pragma once
 
 namespace service {
+class CommandLine;
+class DownloadManager;
+class LocalMusicManager;
+class LocalMusicSlave;
 class LrcManager;
+class MediaMetadata;
 class MediaPlayer;
 class SignalManager;
 class SkinManager;
@@ -12,22 +17,28 @@ namespace native {
 
 class DesktopLyricsControl;
 class MiniPlayerControl;
+class WindowOpener;
 
-// The services and windows the bridge objects work with, handed to them by the
-// program's wiring place. An object checks a peer where it needs it and fails loudly
-// when it is missing.
+// The services the bridge objects of a web window use, one field per peer. The wiring
+// place fills one and hands it to the window manager, which hands it down through each
+// web window to its channel and the bridge objects; none of them looks a service up
+// anywhere else. Not owned: the services outlive every window.
 struct Peers {
-  service::LrcManager* lrcManager = nullptr;
-  service::MediaPlayer* mediaPlayer = nullptr;
   service::SignalManager* signalManager = nullptr;
-  service::SkinManager* skinManager = nullptr;
+  service::MediaPlayer* mediaPlayer = nullptr;
+  service::LocalMusicManager* localMusicManager = nullptr;
+  service::LocalMusicSlave* localMusicSlave = nullptr;
+  service::MediaMetadata* mediaMetadata = nullptr;
   service::StorageManager* storageManager = nullptr;
+  service::DownloadManager* downloadManager = nullptr;
+  service::CommandLine* commandLine = nullptr;
+  service::LrcManager* lrcManager = nullptr;
+  service::SkinManager* skinManager = nullptr;
+  // Opens further web windows and reports the answers of the dialogs it shows.
+  WindowOpener* windowOpener = nullptr;
+  // The two native windows the page drives.
   DesktopLyricsControl* desktopLyrics = nullptr;
   MiniPlayerControl* miniPlayer = nullptr;
 };
-
-// An assertion in debug builds and a critical line naming the object and the peer when
-// the peer is missing. Answers whether it is there.
-bool RequirePeer(const void* peer, const char* object, const char* name);
 
 }  // namespace native

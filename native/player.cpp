@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "base/required_peer.h"
 #include "native/desktop_lyrics_control.h"
 #include "native/mini_player_control.h"
 #include "service/lrc_manager.h"
@@ -45,27 +46,27 @@ Player::Player(QObject* parent, const Peers& peers) : QObject(parent), peers_(pe
 }
 
 service::SignalManager* Player::hub() const {
-  RequirePeer(peers_.signalManager, "Player", "signal hub");
+  base::HasPeer(peers_.signalManager, "Player", "signal hub");
   return peers_.signalManager;
 }
 
 service::LrcManager* Player::lyrics() const {
-  RequirePeer(peers_.lrcManager, "Player", "lyrics manager");
+  base::HasPeer(peers_.lrcManager, "Player", "lyrics manager");
   return peers_.lrcManager;
 }
 
 service::MediaPlayer* Player::mediaPlayer() const {
-  RequirePeer(peers_.mediaPlayer, "Player", "media player");
+  base::HasPeer(peers_.mediaPlayer, "Player", "media player");
   return peers_.mediaPlayer;
 }
 
 DesktopLyricsControl* Player::desktopLyrics() const {
-  RequirePeer(peers_.desktopLyrics, "Player", "desktop lyrics window");
+  base::HasPeer(peers_.desktopLyrics, "Player", "desktop lyrics window");
   return peers_.desktopLyrics;
 }
 
 MiniPlayerControl* Player::miniPlayer() const {
-  RequirePeer(peers_.miniPlayer, "Player", "mini player");
+  base::HasPeer(peers_.miniPlayer, "Player", "mini player");
   return peers_.miniPlayer;
 }
 
@@ -146,7 +147,7 @@ void Player::removeAll() {
 }
 
 void Player::renderLRCImage(const QString& text, const QString& filename) {
-  if (!RequirePeer(peers_.storageManager, "Player", "storage manager")) {
+  if (!base::HasPeer(peers_.storageManager, "Player", "storage manager")) {
     return;
   }
   const QString path = peers_.storageManager->getLocalStorageFilePath(filename);

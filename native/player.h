@@ -104,7 +104,7 @@ class Player : public QObject {
   DesktopLyricsControl* desktopLyrics() const;
   MiniPlayerControl* miniPlayer() const;
 
-  Peers peers_;
+  const Peers peers_;
 };
 
 }  // namespace native

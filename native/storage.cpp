@@ -3,17 +3,13 @@
 #include <QDebug>
 #include <QFileInfo>
 
-#include "app/application.h"
+#include "base/required_peer.h"
 #include "service/media_metadata.h"
 #include "service/storage_manager.h"
 
 namespace native {
 
 namespace {
-
-service::StorageManager* storageManager() {
-  return g_app ? g_app->storageManager : nullptr;
-}
 
 // Debug lines without file, line or function.
 QDebug plainDebug() {
@@ -22,9 +18,14 @@ QDebug plainDebug() {
 
 }  // namespace
 
-Storage::Storage(QObject* parent) : QObject(parent) {
+Storage::Storage(QObject* parent, const Peers& peers) : QObject(parent), peers_(peers) {
   setObjectName(QStringLiteral("storage"));
   connectServices();
+}
+
+// The storage manager, loudly missing when the wiring left it out.
+service::StorageManager* Storage::storageManager() const {
+  return base::HasPeer(peers_.storageManager, "Storage", "storage manager") ? peers_.storageManager : nullptr;
 }
 
 void Storage::connectServices() {
@@ -47,15 +48,15 @@ void Storage::connectServices() {
     connect(s, &StorageManager::onScanDirectory, this, &Storage::onscanDirectory);
     connect(s, &StorageManager::onUpdateTempFile, this, &Storage::onupdatetemp);
   }
-  if (g_app && g_app->mediaMetadata) {
-    connect(g_app->mediaMetadata, &service::MediaMetadata::onAddId3, this, &Storage::onaddid3done);
+  if (base::HasPeer(peers_.mediaMetadata, "Storage", "media metadata")) {
+    connect(peers_.mediaMetadata, &service::MediaMetadata::onAddId3, this, &Storage::onaddid3done);
   }
 }
 
 void Storage::addid3(QString task_id, QString media_path, QString album_cover_path, QString media_info,
                      QVariantMap tag) {
-  if (g_app && g_app->mediaMetadata) {
-    emit g_app->mediaMetadata->addId3(task_id, media_path, album_cover_path, media_info, tag);
+  if (base::HasPeer(peers_.mediaMetadata, "Storage", "media metadata")) {
+    emit peers_.mediaMetadata->addId3(task_id, media_path, album_cover_path, media_info, tag);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "native/peers.h"
+
 namespace native {
 
 // The page's "storage" object: hands the page's storage requests to the storage
@@ -15,7 +17,7 @@ class Storage : public QObject {
   Q_OBJECT
 
  public:
-  explicit Storage(QObject* parent);
+  Storage(QObject* parent, const Peers& peers);
 
  public slots:
   void addid3(QString task_id, QString media_path, QString album_cover_path, QString media_info, QVariantMap tag);
@@ -71,6 +73,9 @@ class Storage : public QObject {
 
  private:
   void connectServices();
+  service::StorageManager* storageManager() const;
+
+  const Peers peers_;
 };
 
 }  // namespace native

@@ -8,11 +8,10 @@
 #include <QUrl>
 #include <QWidget>
 
-#include "app/application.h"
+#include "base/required_peer.h"
+#include "native/window_opener.h"
 #include "service/command_line.h"
 #include "service/signal_manager.h"
-#include "ui/views/web_view.h"
-#include "ui/window_manager.h"
 
 namespace native {
 
@@ -27,67 +26,63 @@ int intValue(const QVariantMap& map, const QString& key) {
 
 }  // namespace
 
-WinHelper::WinHelper(QObject* parent, QWidget* window) : QObject(parent), window_(window) {
+WinHelper::WinHelper(QObject* parent, WindowHost* window, const Peers& peers)
+    : QObject(parent), window_(window), peers_(peers) {
   setObjectName(QStringLiteral("winhelper"));
   connectSignals();
 }
 
-ui::WebView* WinHelper::webView() const {
-  return qobject_cast<ui::WebView*>(window_.data());
-}
-
 void WinHelper::connectSignals() {
-  if (ui::WebView* window = webView()) {
-    connect(window, &ui::WebView::onClose, this, &WinHelper::onclose);
-    connect(window, &ui::WebView::onFocusIn, this, &WinHelper::onfocus);
-    connect(window, &ui::WebView::onFocusOut, this, &WinHelper::onlosefocus);
-    connect(window, &ui::WebView::onSizeWindowDone, this, &WinHelper::handleOnSizeWindowDone);
-    connect(window, &ui::WebView::windowStateSizeChanged, this, &WinHelper::handleWindowStateSizeChanged);
+  if (WindowHost* window = window_) {
+    connect(window, &WindowHost::onClose, this, &WinHelper::onclose);
+    connect(window, &WindowHost::onFocusIn, this, &WinHelper::onfocus);
+    connect(window, &WindowHost::onFocusOut, this, &WinHelper::onlosefocus);
+    connect(window, &WindowHost::onSizeWindowDone, this, &WinHelper::handleOnSizeWindowDone);
+    connect(window, &WindowHost::windowStateSizeChanged, this, &WinHelper::handleWindowStateSizeChanged);
   }
-  if (g_app && g_app->signalManager) {
-    connect(g_app->signalManager, &service::SignalManager::onRequestMainWindowClose, this,
-            &WinHelper::onclose);
+  if (base::HasPeer(peers_.signalManager, "WinHelper", "signal manager")) {
+    connect(peers_.signalManager, &service::SignalManager::onRequestMainWindowClose, this, &WinHelper::onclose);
   }
 }
 
-void WinHelper::showState(void (ui::WebView::*show)()) {
-  if (ui::WebView* window = webView()) {
+void WinHelper::showState(void (WindowHost::*show)()) {
+  if (WindowHost* window = window_) {
     (window->*show)();
   }
 }
 
 void WinHelper::updateTrayMenu() {
-  if (g_app && g_app->signalManager) {
-    emit g_app->signalManager->onUpdateSystemTrayContextMenu();
+  if (base::HasPeer(peers_.signalManager, "WinHelper", "signal manager")) {
+    emit peers_.signalManager->onUpdateSystemTrayContextMenu();
   }
 }
 
 void WinHelper::bringWindowToTop() {
-  if (ui::WebView* window = webView()) {
+  if (WindowHost* window = window_) {
     window->raiseWindow();
   }
 }
 
 void WinHelper::destroyWindow() {
-  if (ui::WebView* window = webView()) {
+  if (WindowHost* window = window_) {
     window->destroyWindow();
   }
 }
 
 void WinHelper::dragWindow() {
-  if (ui::WebView* window = webView()) {
+  if (WindowHost* window = window_) {
     window->dragWindow();
   }
 }
 
 void WinHelper::enterFullscreen() {
-  if (ui::WebView* window = webView()) {
+  if (WindowHost* window = window_) {
     window->enterFullscreen();
   }
 }
 
 void WinHelper::exitFullscreen() {
-  if (ui::WebView* window = webView()) {
+  if (WindowHost* window = window_) {
     window->exitFullscreen();
   }
 }
@@ -129,20 +124,20 @@ QVariantMap WinHelper::getWindowPosition() {
 }
 
 void WinHelper::initMainWindow() {
-  if (ui::WebView* window = webView()) {
+  if (WindowHost* window = window_) {
     window->is_main_window_ = true;
   }
 }
 
 void WinHelper::launchWindow(const QString& url, const QVariantMap& position, const QVariantMap& options) {
   Q_UNUSED(position);
-  if (!g_app || !g_app->windowManager) {
+  if (!base::HasPeer(peers_.windowOpener, "WinHelper", "window opener")) {
     return;
   }
   const bool visible = options.value(QStringLiteral("visible"), false).toBool();
   const bool resizable = options.value(QStringLiteral("resizable"), false).toBool();
   const bool spec_window = options.value(QStringLiteral("spec_window"), false).toBool();
-  g_app->windowManager->openWindow(url, visible, resizable, spec_window ? webView() : nullptr);
+  peers_.windowOpener->openWindow(url, visible, resizable, spec_window ? window_.data() : nullptr);
 }
 
 void WinHelper::loadingFinished() {
@@ -151,13 +146,12 @@ void WinHelper::loadingFinished() {
     return;
   }
   window_->show();
-  ui::WebView* window = webView();
-  if (!window || !window->is_main_window_) {
+  if (!window_->is_main_window_) {
     return;
   }
   const QString media_file = getLocalMediaFile(QCoreApplication::instance());
-  if (!media_file.isEmpty() && g_app && g_app->signalManager) {
-    emit g_app->signalManager->onPlayLocalMusic(media_file);
+  if (!media_file.isEmpty() && base::HasPeer(peers_.signalManager, "WinHelper", "signal manager")) {
+    emit peers_.signalManager->onPlayLocalMusic(media_file);
   }
 }
 
@@ -190,16 +184,16 @@ void WinHelper::setNativeWindowShow() {
 // The desktop lyrics and the mini player, by their object names; the options are not used.
 void WinHelper::setNativeWindowShow(const QString& window_name, bool show, const QVariantMap& options) {
   Q_UNUSED(options);
-  if (g_app && g_app->windowManager) {
-    g_app->windowManager->setNativeWindowShow(window_name, show);
+  if (base::HasPeer(peers_.windowOpener, "WinHelper", "window opener")) {
+    peers_.windowOpener->setNativeWindowShow(window_name, show);
   }
   updateTrayMenu();
 }
 
 QVariantMap WinHelper::getNativeWindowRect(const QString& window_name) {
   QRect rect(0, 0, 0, 0);
-  if (g_app && g_app->windowManager) {
-    rect = g_app->windowManager->getNativeWindowRect(window_name);
+  if (base::HasPeer(peers_.windowOpener, "WinHelper", "window opener")) {
+    rect = peers_.windowOpener->getNativeWindowRect(window_name);
   }
   return {{QStringLiteral("x"), rect.x()},
           {QStringLiteral("y"), rect.y()},
@@ -230,7 +224,7 @@ void WinHelper::setWindowPosition(const QVariantMap& position) {
   if (width > 0 && height > 0) {
     window_->resize(width, height);
   }
-  if (ui::WebView* window = webView()) {
+  if (WindowHost* window = window_) {
     window->setTopMost(topmost);
   }
 }
@@ -270,11 +264,11 @@ void WinHelper::showWindow(const QString& state) {
   } else if (state == QLatin1String("hide")) {
     window_->hide();
   } else if (state == QLatin1String("maximize")) {
-    showState(&ui::WebView::showMaximized);
+    showState(&WindowHost::showMaximized);
   } else if (state == QLatin1String("minimize") || state == QLatin1String("zoom")) {
-    showState(&ui::WebView::showMinimized);
+    showState(&WindowHost::showMinimized);
   } else if (state == QLatin1String("restore")) {
-    showState(&ui::WebView::showNormal);
+    showState(&WindowHost::showNormal);
   } else {
     qWarning() << "[WinHelper]::showWindow() unknown state: " << state;
     return;
@@ -283,7 +277,7 @@ void WinHelper::showWindow(const QString& state) {
 }
 
 void WinHelper::sizeWindow(const QString& position) {
-  if (ui::WebView* window = webView()) {
+  if (WindowHost* window = window_) {
     window->sizeWindow(position);
   }
 }

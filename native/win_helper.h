@@ -6,11 +6,9 @@
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
-#include <QWidget>
 
-namespace ui {
-class WebView;
-}
+#include "native/peers.h"
+#include "native/window_host.h"
 
 namespace native {
 
@@ -21,9 +19,10 @@ class WinHelper : public QObject {
   Q_OBJECT
 
  public:
-  WinHelper(QObject* parent, QWidget* window);
+  // window: the web window whose page this object serves (may be null: nothing to drive).
+  WinHelper(QObject* parent, WindowHost* window, const Peers& peers);
 
-  QWidget* window() const { return window_; }
+  WindowHost* window() const { return window_; }
 
  public slots:
   void bringWindowToTop();
@@ -72,13 +71,12 @@ class WinHelper : public QObject {
 
  private:
   void connectSignals();
-  // The window as a web window; null for any other widget.
-  ui::WebView* webView() const;
   // Changes the web window's state through its own show operation.
-  void showState(void (ui::WebView::*show)());
+  void showState(void (WindowHost::*show)());
   void updateTrayMenu();
 
-  QPointer<QWidget> window_;
+  QPointer<WindowHost> window_;
+  const Peers peers_;
   bool page_loaded_ = false;
 };
 

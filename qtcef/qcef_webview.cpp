@@ -9,10 +9,10 @@
 #include "channel/channel.h"
 #include "channel/event_forwarder.h"
 #include "channel/method_dispatcher.h"
-#include "qtcef/renderer/render_process_handler.h"
 
 // The channel's window is the web window around this widget.
-QCefWebview::QCefWebview(QWidget* parent) : QWidget(parent), channel_(new channel::Channel(parent)) {}
+QCefWebview::QCefWebview(native::WindowHost* window, const native::Peers& peers)
+    : QWidget(window), channel_(new channel::Channel(window, peers)) {}
 
 QCefWebview::~QCefWebview() {
   // First of all, so that no event reaches the page of a widget on its way out.
@@ -33,9 +33,9 @@ void QCefWebview::load(const QUrl& url) {
   }
 }
 
-bool QCefWebview::onProcessMessage(const qtcef::ProcessMessage& message) {
+bool QCefWebview::onProcessMessage(const channel::ProcessMessage& message) {
   emit processMessageReceived(message);
-  const std::optional<qtcef::ProcessMessage> answer = channel::MethodDispatcher::dispatch(message, *channel_);
+  const std::optional<channel::ProcessMessage> answer = channel::MethodDispatcher::dispatch(message, *channel_);
   if (!answer) {
     return false;
   }
@@ -43,14 +43,12 @@ bool QCefWebview::onProcessMessage(const qtcef::ProcessMessage& message) {
   return true;
 }
 
-void QCefWebview::sendProcessMessage(const qtcef::ProcessMessage& message) {
+void QCefWebview::sendProcessMessage(const channel::ProcessMessage& message) {
   if (!browser_) {
     return;
   }
-  auto* handler = qobject_cast<qtcef::ClientHandler*>(browser_->page());
-  const QString script = qtcef::RenderProcessHandler::scriptForMessage(message);
-  if (handler && handler->isOwnPage() && !script.isEmpty()) {
-    handler->runJavaScript(script);
+  if (auto* handler = qobject_cast<qtcef::ClientHandler*>(browser_->page())) {
+    handler->sendToPage(message);
   }
 }
 
@@ -89,7 +87,7 @@ void QCefWebview::onBrowserCreated(QWebEngineView* browser) {
     browser_ = browser;
   }
   // Events go to whatever browser the widget holds when they happen (none: dropped).
-  channel::EventForwarder::connectAll(channel_, [this](const qtcef::ProcessMessage& m) { sendProcessMessage(m); });
+  channel::EventForwarder::connectAll(channel_, [this](const channel::ProcessMessage& m) { sendProcessMessage(m); });
 }
 
 void QCefWebview::onBrowserClosed(QWebEngineView* browser) {

@@ -3,13 +3,18 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "channel/process_message.h"
+#include "native/peers.h"
 #include "qtcef/browser/client_handler.h"
-#include "qtcef/common/process_message.h"
 
 class QWebEngineView;
 
 namespace channel {
 class Channel;
+}
+
+namespace native {
+class WindowHost;
 }
 
 // The widget one browser runs in, filling it. It creates the browser on the first load,
@@ -19,7 +24,9 @@ class QCefWebview : public QWidget, public qtcef::ClientHandler::Delegate {
   Q_OBJECT
 
  public:
-  explicit QCefWebview(QWidget* parent = nullptr);
+  // window: the web window this widget fills, also its parent; peers: the services its
+  // page's bridge objects use.
+  QCefWebview(native::WindowHost* window, const native::Peers& peers);
   ~QCefWebview() override;
 
   // Shows `url`; only the first load creates the browser, later ones only remember it.
@@ -35,15 +42,15 @@ class QCefWebview : public QWidget, public qtcef::ClientHandler::Delegate {
   // A message from the page ("MethodCall": method name, JSON text, call id): runs the
   // call on this widget's bridge objects and answers it with "CallReturn". True when a
   // method took the call; a refused call is logged and never answered.
-  bool onProcessMessage(const qtcef::ProcessMessage& message) override;
+  bool onProcessMessage(const channel::ProcessMessage& message) override;
   // Hands the page an answer ("CallReturn") or an event ("SignalEmit"); nothing reaches
   // a page that is not one of the program's own.
-  void sendProcessMessage(const qtcef::ProcessMessage& message);
+  void sendProcessMessage(const channel::ProcessMessage& message);
 
  signals:
   void cefWindowClosed();
   void fullscreenChanged(bool fullscreen);
-  void processMessageReceived(const qtcef::ProcessMessage& message);
+  void processMessageReceived(const channel::ProcessMessage& message);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -1,7 +1,5 @@
 #include "service/album_cover_cache.h"
 
-#include "app/application.h"
-#include "service/thread_manager.h"
 
 namespace service {
 
@@ -13,9 +11,6 @@ constexpr int kWorkers = 3;
 
 AlbumCoverCache::AlbumCoverCache() : SimpleDownloadManager(nullptr) {
   setObjectName(QStringLiteral("album_cover_cache"));
-  if (g_app && g_app->threadManager) {
-    moveToThread(g_app->threadManager->downloadThread);
-  }
   initWorkers(kWorkers);
 }
 

@@ -5,27 +5,21 @@
 #include <QMetaType>
 #include <QThread>
 
-#include "app/application.h"
 #include "base/file_util.h"
+#include "base/required_peer.h"
 #include "service/download_task.h"
 #include "service/download_worker.h"
 #include "service/storage_manager.h"
-#include "service/thread_manager.h"
 
 namespace service {
 
 namespace {
 
 // The absolute path of rel_path inside the download folder, or an empty text when the
-// path, once cleaned, would leave that folder. A leading "/" counts as relative: the
+// path would leave that folder, once cleaned or through a link. A leading "/" counts as relative: the
 // workers report renamed downloads in that form.
 QString resolveInDownloadDir(const QDir& download_dir, const QString& rel_path) {
-  const QString root = QDir::cleanPath(download_dir.absolutePath());
-  const QString path = QDir::cleanPath(root + QLatin1Char('/') + rel_path);
-  if (!path.startsWith(root == QLatin1String("/") ? root : root + QLatin1Char('/')) || path == root) {
-    return QString();
-  }
-  return path;
+  return file_util::ResolveInsideFolder(download_dir.absolutePath(), rel_path, false);
 }
 
 }  // namespace
@@ -34,17 +28,18 @@ DownloadManager::DownloadManager() {
   qRegisterMetaType<DownloadTask>("DownloadTask");
   setObjectName(QStringLiteral("download_manager"));
   connect(this, &DownloadManager::download, this, &DownloadManager::handleDownload);
-  if (g_app && g_app->threadManager && g_app->threadManager->downloadThread) {
-    QThread* thread = g_app->threadManager->downloadThread;
-    moveToThread(thread);
-    // The workers' timers and network objects belong to the download thread and must
-    // be released there: when it ends at shut-down, before the manager is deleted.
-    connect(thread, &QThread::finished, this, &DownloadManager::deleteWorkers, Qt::DirectConnection);
-  }
+}
+
+void DownloadManager::setStorageManager(StorageManager* storage) {
+  storage_ = storage;
 }
 
 DownloadManager::~DownloadManager() {
   deleteWorkers();
+}
+
+int DownloadManager::workerCount() const {
+  return workers_.size();
 }
 
 void DownloadManager::deleteWorkers() {
@@ -61,8 +56,8 @@ void DownloadManager::handleDownload(QVariantMap task_info) {
   task.pre_path = task_info.value(QStringLiteral("pre_path")).toString();
   task.md5 = task_info.value(QStringLiteral("md5")).toString();
 
-  StorageManager* storage = g_app ? g_app->storageManager : nullptr;
-  if (!storage) {
+  StorageManager* storage = storage_;
+  if (!base::HasPeer(storage, "DownloadManager", "storage manager")) {
     qCritical() << "[DownloadManager]::download() no storage manager for task:" << task.id;
     emit onError(task.id);
     return;

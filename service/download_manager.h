@@ -8,6 +8,7 @@
 namespace service {
 
 class DownloadWorker;
+class StorageManager;
 
 // The page's song downloads: turns each request into a DownloadTask with its paths
 // worked out and hands it to an idle DownloadWorker (a new one when all are busy).
@@ -18,6 +19,15 @@ class DownloadManager : public QObject {
  public:
   DownloadManager();
   ~DownloadManager() override;
+
+  // The storage manager that names the download folder; created after this manager.
+  void setStorageManager(StorageManager* storage);
+  // The workers' timers and network objects belong to the download thread and must be
+  // released there: the wiring place calls this when that thread ends at shut-down,
+  // before the manager is deleted.
+  void deleteWorkers();
+  // How many workers the pool has made; read on the download thread, or once it is idle.
+  int workerCount() const;
 
  signals:
   void onCanceled(QString task_id);
@@ -33,9 +43,8 @@ class DownloadManager : public QObject {
   void handleDownload(QVariantMap task_info);
 
  private:
-  void deleteWorkers();
-
   QList<DownloadWorker*> workers_;
+  StorageManager* storage_ = nullptr;
 };
 
 }  // namespace service

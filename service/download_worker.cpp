@@ -345,8 +345,10 @@ bool DownloadWorker::finishDownload() {
     task_.file_path = file_util::GetUniqueFilePath(task_.file_path);
     task_.rel_path = renamedRelPath(task_.rel_path, task_.file_path);
   }
-  if (!QFile::rename(task_.temp_path, task_.file_path)) {
-    qCritical() << "[DownloadWorker]::reportProgress() failed to move" << task_.temp_path << "to" << task_.file_path;
+  QString error;
+  if (!file_util::MoveFile(task_.temp_path, task_.file_path, &error)) {
+    qCritical() << "[DownloadWorker]::reportProgress() failed to move" << task_.temp_path << "to" << task_.file_path
+                << error;
     return false;
   }
   song_info_.remove();

@@ -2,15 +2,17 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QThread>
 
+#include <algorithm>
+
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/application.h"
-#include "service/thread_manager.h"
 
 namespace service {
 
@@ -33,9 +35,6 @@ FilesystemWatcher::FilesystemWatcher() : QObject(nullptr) {
   notifier_ = new QSocketNotifier(inotify_fd_, QSocketNotifier::Read);
   notifier_->setEnabled(true);
   initConnections();
-  if (g_app && g_app->threadManager && g_app->threadManager->backgroundThread) {
-    moveToThread(g_app->threadManager->backgroundThread);
-  }
 }
 
 FilesystemWatcher::~FilesystemWatcher() {
@@ -78,8 +77,9 @@ void FilesystemWatcher::handleWatchFolder(const QString& dirpath, bool recursive
     return;
   }
   addWatch(dirpath, info.absolutePath(), dirpath, kRootMask);
-  QSet<QString> visited{info.canonicalFilePath()};
-  watchSubFolders(dirpath, dirpath, &visited);
+  WalkState walk;
+  beginWalk(dirpath, dirpath, &walk);
+  watchSubFolders(dirpath, dirpath, &walk);
 }
 
 void FilesystemWatcher::handleRmWatchFolder(const QString& dirpath) {
@@ -87,25 +87,55 @@ void FilesystemWatcher::handleRmWatchFolder(const QString& dirpath) {
 }
 
 void FilesystemWatcher::addWatch(const QString& root, const QString& parent, const QString& path, quint32 mask) {
-  const int wd = inotify_add_watch(inotify_fd_, path.toUtf8().constData(), mask);
+  const int wd = inotify_add_watch(inotify_fd_, QFile::encodeName(path).constData(), mask);
   watches_.append(new WatchRecord{wd, root, parent, path});
 }
 
-// Depth first: a folder's record precedes those of its subfolders. Links to folders are
-// followed, but never into a folder that is already on the way down (a link loop).
-void FilesystemWatcher::watchSubFolders(const QString& root, const QString& dir, QSet<QString>* visited) {
-  const QFileInfoList subfolders = QDir(dir).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+// Depth first: a folder's record precedes those of its subfolders. Each real folder
+// (device and inode) is watched once per walk, however many links lead to it, and links
+// that lead out of the watched root are not followed: a tree of links, or one link to
+// "/", would otherwise keep the walk going for minutes.
+void FilesystemWatcher::watchSubFolders(const QString& root, const QString& dir, WalkState* walk) {
+  QFileInfoList subfolders = QDir(dir).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+  // Real folders before links, so that a folder is known by its own path where it can be.
+  std::stable_partition(subfolders.begin(), subfolders.end(), [](const QFileInfo& sub) { return !sub.isSymLink(); });
   for (const QFileInfo& sub : subfolders) {
-    const QString canonical = sub.canonicalFilePath();
-    if (canonical.isEmpty() || visited->contains(canonical)) {
+    const QString path = sub.absoluteFilePath();
+    struct stat status;
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0 || !S_ISDIR(status.st_mode)) {
       continue;
     }
-    const QString path = sub.absoluteFilePath();
+    if (sub.isSymLink() && !isInside(sub.canonicalFilePath(), walk->canonical_root)) {
+      continue;
+    }
+    const FolderId id{quint64(status.st_dev), quint64(status.st_ino)};
+    if (walk->visited.contains(id)) {
+      continue;
+    }
+    walk->visited.insert(id);
     addWatch(root, dir, path, kSubFolderMask);
-    visited->insert(canonical);
-    watchSubFolders(root, path, visited);
-    visited->remove(canonical);
+    watchSubFolders(root, path, walk);
   }
+}
+
+bool FilesystemWatcher::isInside(const QString& canonical, const QString& canonical_root) {
+  if (canonical.isEmpty() || canonical_root.isEmpty()) {
+    return false;
+  }
+  return canonical == canonical_root || canonical_root == QLatin1String("/") ||
+         canonical.startsWith(canonical_root + QLatin1Char('/'));
+}
+
+void FilesystemWatcher::beginWalk(const QString& root, const QString& folder, WalkState* walk) {
+  walk->canonical_root = QFileInfo(root).canonicalFilePath();
+  struct stat status;
+  if (::stat(QFile::encodeName(folder).constData(), &status) == 0) {
+    walk->visited.insert(FolderId{quint64(status.st_dev), quint64(status.st_ino)});
+  }
+}
+
+int FilesystemWatcher::watchCount() const {
+  return watches_.size();
 }
 
 void FilesystemWatcher::handleInotifyActivated() {
@@ -130,7 +160,7 @@ void FilesystemWatcher::handleInotifyActivated() {
     // Copies: the record itself may be among those removed below.
     const QString root = found->root;
     const QString dir = found->path;
-    const QString name = event->len > 0 ? QString::fromUtf8(event->name) : QString();
+    const QString name = event->len > 0 ? QFile::decodeName(event->name) : QString();
     const QString abs = QDir(dir).absoluteFilePath(name);
     const bool is_dir = event->mask & IN_ISDIR;
 
@@ -148,8 +178,9 @@ void FilesystemWatcher::handleInotifyActivated() {
     if (event->mask & kCameMask) {
       if (is_dir) {
         addWatch(root, dir, abs, kSubFolderMask);
-        QSet<QString> visited{QFileInfo(abs).canonicalFilePath()};
-        watchSubFolders(root, abs, &visited);
+        WalkState walk;
+        beginWalk(root, abs, &walk);
+        watchSubFolders(root, abs, &walk);
         emit folderAdded(abs);
         emit folderAddedRelative(name, dir);
       } else {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QList>
+#include <QHash>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QString>
 
@@ -19,6 +21,9 @@ class FilesystemWatcher : public QObject {
  public:
   FilesystemWatcher();
   ~FilesystemWatcher() override;
+
+  // The number of folders watched; read on the watcher's thread, or once it is idle.
+  int watchCount() const;
 
  signals:
   void fileAdded(const QString& filepath);
@@ -48,9 +53,24 @@ class FilesystemWatcher : public QObject {
     QString path;    // this folder
   };
 
+  // A real folder, whatever path or link reaches it.
+  struct FolderId {
+    quint64 device;
+    quint64 inode;
+    bool operator==(const FolderId& other) const { return device == other.device && inode == other.inode; }
+  };
+  friend uint qHash(const FolderId& id, uint seed) { return ::qHash(qMakePair(id.device, id.inode), seed); }
+  // One walk down a tree: the folders already watched in it and where the tree is.
+  struct WalkState {
+    QSet<FolderId> visited;
+    QString canonical_root;
+  };
+
   void initConnections();
   void addWatch(const QString& root, const QString& parent, const QString& path, quint32 mask);
-  void watchSubFolders(const QString& root, const QString& dir, QSet<QString>* visited);
+  void watchSubFolders(const QString& root, const QString& dir, WalkState* walk);
+  void beginWalk(const QString& root, const QString& folder, WalkState* walk);
+  static bool isInside(const QString& canonical, const QString& canonical_root);
   WatchRecord* findRecord(int wd) const;
   void removeWatchesByPath(const QString& path);
   void removeWatchesByParent(const QString& parent);

@@ -13,8 +13,8 @@
 
 #include <sqlite3.h>
 
-#include "app/application.h"
 #include "base/file_util.h"
+#include "base/required_peer.h"
 #include "service/cue_sheet.h"
 #include "service/database_worker.h"
 #include "service/filesystem_watcher.h"
@@ -41,13 +41,13 @@ QVariantMap addLibraryResult(const QString& library_path, const QStringList& dir
 
 }  // namespace
 
-LocalMusicManager::LocalMusicManager() : QObject(nullptr) {
+LocalMusicManager::LocalMusicManager(QThread* watcher_thread) : QObject(nullptr) {
   db_worker_ = new DatabaseWorker(this);
   setObjectName(QStringLiteral("local_music_library"));
-  if (g_app && g_app->threadManager && g_app->threadManager->libraryThread) {
-    moveToThread(g_app->threadManager->libraryThread);
-  }
   fs_watcher_ = new FilesystemWatcher();
+  if (base::HasPeer(watcher_thread, "LocalMusicManager", "watcher thread")) {
+    fs_watcher_->moveToThread(watcher_thread);
+  }
   connectSignals();
   initDB();
   // The deletion of the manager waits for the slot in hand; a long scan learns of the
@@ -62,16 +62,15 @@ LocalMusicManager::~LocalMusicManager() {
   stopping_ = true;
   if (fs_watcher_) {
     // The watcher may be inside a slot on its own thread: it goes once that returns.
-    QThread* home = fs_watcher_->thread();
-    if (home && home != QThread::currentThread() && home->isRunning()) {
-      fs_watcher_->deleteLater();
-    } else {
-      delete fs_watcher_;
-    }
+    ThreadManager::deleteObject(fs_watcher_, 0, ThreadManager::HomeThread::KeepRunning);
     fs_watcher_ = nullptr;
   }
   QMutexLocker lock(&library_paths_mutex_);
   library_paths_.clear();
+}
+
+void LocalMusicManager::setMediaMetadata(const MediaMetadata* metadata) {
+  metadata_ = metadata;
 }
 
 void LocalMusicManager::connectSignals() {
@@ -179,8 +178,8 @@ int LocalMusicManager::processFile(const QString& library_path, const QString& p
   if (!music && !cue) {
     return 0;
   }
-  const MediaMetadata* metadata = g_app ? g_app->mediaMetadata : nullptr;
-  if (!metadata) {
+  const MediaMetadata* metadata = metadata_;
+  if (!base::HasPeer(metadata, "LocalMusicManager", "media metadata")) {
     qWarning() << "[LocalMusicManager]::processFile() no metadata reader for" << path;
     return 0;
   }

@@ -10,11 +10,13 @@
 #include <atomic>
 
 class QFileInfo;
+class QThread;
 
 namespace service {
 
 class DatabaseWorker;
 class FilesystemWatcher;
+class MediaMetadata;
 
 // The local music library: imports the music files and cue sheets of library folders
 // into the table `track` of "OfflineLibrary.db", keeps watching those folders, and
@@ -27,8 +29,12 @@ class LocalMusicManager : public QObject {
   Q_OBJECT
 
  public:
-  LocalMusicManager();
+  // watcher_thread: where the folder watcher runs (the background worker thread).
+  explicit LocalMusicManager(QThread* watcher_thread);
   ~LocalMusicManager() override;
+
+  // The tag reader for the scanned files; created after this manager.
+  void setMediaMetadata(const MediaMetadata* metadata);
 
   // The folder of a library key, remembered for the key. Called from the main thread as
   // well as from the library thread.
@@ -86,6 +92,7 @@ class LocalMusicManager : public QObject {
   static QString normalizeArtists(const QString& artists);
 
   FilesystemWatcher* fs_watcher_ = nullptr;
+  std::atomic<const MediaMetadata*> metadata_{nullptr};
   // Key -> folder; written by getLibraryPath on two threads, so guarded by the mutex.
   QMap<QString, QString> library_paths_;
   mutable QMutex library_paths_mutex_;

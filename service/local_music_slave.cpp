@@ -1,9 +1,7 @@
 #include "service/local_music_slave.h"
 
-#include "app/application.h"
 #include "base/file_util.h"
 #include "service/database_worker.h"
-#include "service/thread_manager.h"
 
 namespace service {
 
@@ -18,9 +16,6 @@ QVariantMap execSqlResult(const QString& id, bool ok, const QVariantList& rows) 
 LocalMusicSlave::LocalMusicSlave() : QObject(nullptr) {
   db_worker_ = new DatabaseWorker(this);
   setObjectName(QStringLiteral("local_music_slave"));
-  if (g_app && g_app->threadManager && g_app->threadManager->backgroundThread) {
-    moveToThread(g_app->threadManager->backgroundThread);
-  }
   connectSignals();
   db_worker_->open(file_util::GetConfigDir().absoluteFilePath(QStringLiteral("OfflineLibrary.db")));
 }

@@ -1,77 +1,24 @@
 #include "service/lrc_manager.h"
 
 #include <QDebug>
-#include <QRegularExpression>
 
 #include <algorithm>
-#include <cmath>
 
-#include "app/application.h"
+#include "base/required_peer.h"
+#include "service/lrc_parser.h"
 #include "service/media_player.h"
 
 namespace service {
 
-namespace {
-
-// Far beyond any song, well inside qint64.
-constexpr double kMaxTimeMs = 1e15;
-
-const QRegularExpression& tagPattern() {
-  static const QRegularExpression pattern(QStringLiteral("\\[([^\\]]*)\\]"));
-  return pattern;
-}
-
-const QRegularExpression& wordPattern() {
-  static const QRegularExpression pattern(QStringLiteral("\\((\\d+)\\s*,\\s*(\\d+)\\)"));
-  return pattern;
-}
-
-// Reads the tags that stand one after another at the start of the line, handing each
-// tag's content to on_tag, and returns the position right after the last of them. Only
-// a tag at the running position counts, so brackets inside the lyric text stay text.
-template <typename OnTag>
-int readLeadingTags(const QString& line, OnTag on_tag) {
-  int position = 0;
-  while (true) {
-    const QRegularExpressionMatch match =
-        tagPattern().match(line, position, QRegularExpression::NormalMatch,
-                           QRegularExpression::AnchoredMatchOption);
-    if (!match.hasMatch()) {
-      break;
-    }
-    position += match.capturedLength();
-    on_tag(match.captured(1));
-  }
-  return position;
-}
-
-// Stores the value of a header tag whose prefix (case-insensitive) matches; false for
-// any other content.
-bool readHeaderTag(const QString& content, const QList<QPair<QString, QString*>>& headers) {
-  for (const auto& header : headers) {
-    if (content.startsWith(header.first, Qt::CaseInsensitive)) {
-      *header.second = content.mid(header.first.size());
-      return true;
-    }
-  }
-  return false;
-}
-
-bool lessByBegin(const LrcElement& a, const LrcElement& b) {
-  return a.begin < b.begin;
-}
-
-}  // namespace
-
-LrcManager::LrcManager() {
+LrcManager::LrcManager(const MediaPlayer* player) : player_(player) {
   setObjectName(QStringLiteral("lrc_manager"));
   connect(this, &LrcManager::setLyrics, this, &LrcManager::handleSetLyrics);
   connect(this, &LrcManager::setLrcEmpty, this, &LrcManager::handleSetLrcEmpty);
   connect(this, &LrcManager::setIsDj, this, &LrcManager::handleSetIsDj);
   connect(this, &LrcManager::setIsLightMusic, this, &LrcManager::handleSetIsLightMusic);
   connect(this, &LrcManager::setOffset, this, &LrcManager::handleSetOffset);
-  if (g_app && g_app->mediaPlayer) {
-    connect(g_app->mediaPlayer, &MediaPlayer::trackInfoChanged, this, &LrcManager::handleMediaInfoChanged);
+  if (base::HasPeer(player_, "LrcManager", "media player")) {
+    connect(player_, &MediaPlayer::trackInfoChanged, this, &LrcManager::handleMediaInfoChanged);
   }
 }
 
@@ -133,7 +80,8 @@ void LrcManager::handleSetIsLightMusic() {
 }
 
 void LrcManager::handleSetOffset(qlonglong offset) {
-  playerOffset = offset;
+  // Kept within the lyric times' range, so that the look-up cannot overflow.
+  playerOffset = LrcParser::clampTime(offset);
 }
 
 void LrcManager::handleMediaInfoChanged() {
@@ -160,10 +108,10 @@ void LrcManager::reset() {
 
 void LrcManager::updateMetadata() {
   qDebug() << "[LrcManager]::updateMetadata()";
-  if (!g_app || !g_app->mediaPlayer) {
+  if (!base::HasPeer(player_, "LrcManager", "media player")) {
     return;
   }
-  const TrackInfo* info = g_app->mediaPlayer->trackInfo();
+  const TrackInfo* info = player_->trackInfo();
   if (album.isEmpty()) {
     album = info->albumName;
   }
@@ -175,89 +123,31 @@ void LrcManager::updateMetadata() {
   }
 }
 
-QStringList LrcManager::splitRawText() {
-  rawText.replace(QLatin1String("\\n"), QLatin1String("\n"));
-  QStringList result;
-  for (const QString& line : rawText.split(QLatin1Char('\n'), Qt::KeepEmptyParts)) {
-    if (!line.isEmpty()) {
-      result.append(line);
-    }
-  }
-  return result;
-}
-
 QString LrcManager::placeholderText() const {
   return artist.isEmpty() ? title : title + QStringLiteral(" - ") + artist;
 }
 
+void LrcManager::takeParsed(const ParsedLyrics& parsed) {
+  album = parsed.album;
+  artist = parsed.artist;
+  by = parsed.by;
+  co = parsed.co;
+  cr = parsed.cr;
+  dt = parsed.dt;
+  title = parsed.title;
+  hash = parsed.hash;
+  re = parsed.re;
+  tagOffset = parsed.offset;
+  lines = parsed.lines;
+}
+
 void LrcManager::parseLrc() {
-  const QStringList text_lines = splitRawText();
-  if (!rawText.contains(QLatin1String("[00:"))) {
+  const ParsedLyrics parsed = LrcParser::parseLineTimed(rawText);
+  if (parsed.untimed) {
     flags = LyricFlags::Untimed;
     return;
   }
-  const QList<QPair<QString, QString*>> headers = {
-      {QStringLiteral("al:"), &album}, {QStringLiteral("ar:"), &artist}, {QStringLiteral("by:"), &by},
-      {QStringLiteral("co:"), &co},    {QStringLiteral("cr:"), &cr},
-  };
-  const QString offset_prefix = QStringLiteral("offset:");
-  const QString title_prefix = QStringLiteral("ti:");
-
-  for (const QString& line : text_lines) {
-    QList<qint64> times;
-    bool line_ok = true;
-    const int position = readLeadingTags(line, [&](const QString& content) {
-      if (readHeaderTag(content, headers)) {
-        return;
-      }
-      if (content.startsWith(offset_prefix, Qt::CaseInsensitive)) {
-        tagOffset = content.mid(offset_prefix.size()).toLongLong();
-        return;
-      }
-      if (readHeaderTag(content, {{title_prefix, &title}})) {
-        return;
-      }
-      const int colon = content.indexOf(QLatin1Char(':'));
-      if (colon <= 0) {
-        return;
-      }
-      const int minutes = content.left(colon).toInt(&line_ok, 10);
-      if (!line_ok) {
-        return;
-      }
-      const float seconds = content.mid(colon + 1).toFloat(&line_ok);
-      if (!line_ok) {
-        return;
-      }
-      const double time = static_cast<double>(seconds) * 1000.0 + minutes * 60000.0;
-      // A time no clock can reach is as unreadable as garbage.
-      if (!(std::fabs(time) < kMaxTimeMs)) {
-        line_ok = false;
-        return;
-      }
-      times.append(static_cast<qint64>(time));
-    });
-    if (position >= line.size() || !line_ok || times.isEmpty()) {
-      continue;
-    }
-    const QString text = line.mid(position);
-    for (qint64 time : times) {
-      LrcElement element;
-      element.begin = time;
-      element.text = text;
-      lines.append(element);
-    }
-  }
-
-  std::stable_sort(lines.begin(), lines.end(), lessByBegin);
-  for (int i = 0; i < lines.size(); ++i) {
-    lines[i].duration = i + 1 < lines.size() ? lines[i + 1].begin - lines[i].begin : 0;
-  }
-  if (tagOffset != 0) {
-    for (LrcElement& element : lines) {
-      element.begin += tagOffset;
-    }
-  }
+  takeParsed(parsed);
   updateMetadata();
 
   LrcElement placeholder;
@@ -266,108 +156,7 @@ void LrcManager::parseLrc() {
 }
 
 void LrcManager::parseKrc() {
-  const QStringList text_lines = splitRawText();
-  const QString sub_text_prefix = QStringLiteral("[-dd]");
-  const QString offset_prefix = QStringLiteral("offset:");
-  const QString re_prefix = QStringLiteral("re:");
-  const QList<QPair<QString, QString*>> headers = {
-      {QStringLiteral("al:"), &album}, {QStringLiteral("ar:"), &artist}, {QStringLiteral("by:"), &by},
-      {QStringLiteral("co:"), &co},    {QStringLiteral("cr:"), &cr},     {QStringLiteral("dt:"), &dt},
-  };
-  const QString title_prefix = QStringLiteral("ti:");
-  const QString hash_prefix = QStringLiteral("#:");
-
-  for (const QString& line : text_lines) {
-    if (line.startsWith(sub_text_prefix)) {
-      if (!lines.isEmpty()) {
-        lines.last().subText = line.mid(sub_text_prefix.size());
-      }
-      continue;
-    }
-    int start = 0;
-    int duration = 0;
-    int extra = 0;
-    bool line_ok = true;
-    const int position = readLeadingTags(line, [&](const QString& content) {
-      if (readHeaderTag(content, headers)) {
-        return;
-      }
-      if (content.startsWith(offset_prefix, Qt::CaseInsensitive)) {
-        tagOffset = content.mid(offset_prefix.size()).toLongLong();
-        return;
-      }
-      if (content.startsWith(re_prefix, Qt::CaseInsensitive)) {
-        re = content.mid(re_prefix.size()).toInt();
-        return;
-      }
-      if (readHeaderTag(content, {{title_prefix, &title}})) {
-        return;
-      }
-      if (content.startsWith(hash_prefix)) {
-        hash = content.mid(hash_prefix.size());
-        return;
-      }
-      const QStringList parts = content.split(QLatin1Char(','), Qt::KeepEmptyParts);
-      if (parts.size() <= 1) {
-        return;
-      }
-      start = parts.at(0).toInt(&line_ok, 10);
-      if (!line_ok) {
-        return;
-      }
-      duration = parts.at(1).toInt(&line_ok, 10);
-      if (!line_ok) {
-        return;
-      }
-      if (parts.size() == 3) {
-        extra = parts.at(2).toInt(&line_ok, 10);
-      }
-    });
-    if (position >= line.size() || !line_ok) {
-      continue;
-    }
-
-    const QString rest = line.mid(position);
-    LrcElement element;
-    QString text;
-    int search = 0;
-    QRegularExpressionMatch match = wordPattern().match(rest, search);
-    while (match.hasMatch()) {
-      search = match.capturedEnd();
-      const QRegularExpressionMatch next = wordPattern().match(rest, search);
-      const int word_end = next.hasMatch() ? next.capturedStart() : rest.size();
-      LrcWordElement word;
-      word.text = rest.mid(search, word_end - search);
-      if (word.text.size() > 1) {
-        text += QLatin1Char(' ');
-      }
-      text += word.text;
-      bool duration_ok = false;
-      word.duration = match.captured(2).toLongLong(&duration_ok, 10);
-      if (duration_ok) {
-        element.words.append(word);
-      } else {
-        qWarning() << "invalid word_element: " << word.text;
-      }
-      match = next;
-    }
-    element.begin = start;
-    element.duration = duration;
-    element.extra = extra;
-    element.text = text;
-    lines.append(element);
-  }
-
-  std::stable_sort(lines.begin(), lines.end(), lessByBegin);
-  if (tagOffset != 0) {
-    for (LrcElement& element : lines) {
-      element.begin += tagOffset;
-      element.wordsDuration = 0;
-      for (const LrcWordElement& word : element.words) {
-        element.wordsDuration += word.duration;
-      }
-    }
-  }
+  takeParsed(LrcParser::parseWordTimed(rawText));
   updateMetadata();
 
   LrcElement placeholder;

@@ -5,8 +5,11 @@
 #include <QString>
 
 #include "service/lrc_element.h"
+#include "service/lrc_parser.h"
 
 namespace service {
+
+class MediaPlayer;
 
 // The state of the lyrics: exactly one at a time.
 enum class LyricFlags {
@@ -25,7 +28,8 @@ class LrcManager : public QObject {
   Q_OBJECT
 
  public:
-  LrcManager();
+  // player: whose track changes reset the lyrics and whose track record completes them.
+  explicit LrcManager(const MediaPlayer* player);
   ~LrcManager() override;
 
   // Looks up the line at a play position (milliseconds) and makes it current.
@@ -82,9 +86,11 @@ class LrcManager : public QObject {
   void updateMetadata();
   void parseLrc();
   void parseKrc();
-  // Normalises rawText's line breaks and returns its non-empty lines.
-  QStringList splitRawText();
+  // Takes the lines and header tags of a parse.
+  void takeParsed(const ParsedLyrics& parsed);
   QString placeholderText() const;
+
+  const MediaPlayer* const player_;
 };
 
 }  // namespace service

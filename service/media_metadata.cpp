@@ -29,12 +29,11 @@
 
 #include <vector>
 
-#include "app/application.h"
 #include "base/comment_cipher.h"
+#include "base/required_peer.h"
 #include "base/file_util.h"
 #include "service/cue_sheet_parser.h"
 #include "service/settings_manager.h"
-#include "service/thread_manager.h"
 
 namespace service {
 
@@ -134,6 +133,23 @@ QString fromUtf8(const TagLib::String& value) {
   return QString::fromUtf8(value.toCString(true));
 }
 
+// Whether every byte from 0x80 up pairs into a GB2312 two-byte character (both bytes
+// 0xA1-0xFE). Western Latin-1 text ("Café", "Motörhead") almost never does, so it is
+// left as the Latin-1 it is.
+bool pairsIntoGb2312(const QByteArray& bytes) {
+  auto in_range = [](char byte) { return uchar(byte) >= 0xA1 && uchar(byte) <= 0xFE; };
+  for (int i = 0; i < bytes.size(); ++i) {
+    if (uchar(bytes.at(i)) < 0x80) {
+      continue;
+    }
+    if (i + 1 >= bytes.size() || !in_range(bytes.at(i)) || !in_range(bytes.at(i + 1))) {
+      return false;
+    }
+    ++i;
+  }
+  return true;
+}
+
 QString fromLegacyBytes(const TagLib::String& value) {
   // Latin-1 characters are the stored bytes; decoded up to the first NUL.
   const QByteArray bytes(value.toCString(false));
@@ -170,11 +186,11 @@ void useUnicodeForNonAscii(TagLib::ID3v2::Tag* tag, const char* frame_id) {
 }
 
 // Sets the texts, the marked comment and the track number, in the writers' order.
-void setTexts(TagLib::Tag* tag, const AudioTags& tags) {
+void setTexts(TagLib::Tag* tag, const AudioTags& tags, const QString& marked_comment) {
   tag->setAlbum(toTagString(tags.album));
   tag->setArtist(toTagString(tags.artist));
   tag->setTitle(toTagString(tags.title));
-  tag->setComment(toTagString(MediaMetadata::encodeComment(tags.comment)));
+  tag->setComment(toTagString(marked_comment));
   tag->setTrack(tags.track > 0 ? static_cast<unsigned int>(tags.track) : 0);
 }
 
@@ -246,11 +262,9 @@ int audioLengthMs(const QString& path) {
 
 }  // namespace
 
-MediaMetadata::MediaMetadata() {
+MediaMetadata::MediaMetadata(const SettingsManager* settings) : settings_(settings) {
   setObjectName(QStringLiteral("media_metadata"));
-  if (g_app && g_app->threadManager && g_app->threadManager->backgroundThread) {
-    moveToThread(g_app->threadManager->backgroundThread);
-  }
+  base::HasPeer(settings_, "MediaMetadata", "settings manager");
   connect(this, &MediaMetadata::addId3, this, &MediaMetadata::handleAddId3);
   connect(this, &MediaMetadata::readAudioInfo, this, &MediaMetadata::handleReadAudioInfo);
   connect(this, QOverload<const QString&, const QString&>::of(&MediaMetadata::readCueInfo), this,
@@ -280,7 +294,9 @@ AudioTags MediaMetadata::readAudioTags(const QString& filepath, bool* ok) const 
       const bool legacy = title.isLatin1() && artist.isLatin1() && album.isLatin1();
       const std::vector<TagLib::Tag*> sources = tagsInPriority(ref.file());
       auto decode = [&](const TagLib::String& value, Field field) {
-        return legacy && storedAsBytes(sources, field) ? fromLegacyBytes(value) : fromUtf8(value);
+        const bool legacy_bytes =
+            legacy && storedAsBytes(sources, field) && pairsIntoGb2312(QByteArray(value.toCString(false)));
+        return legacy_bytes ? fromLegacyBytes(value) : fromUtf8(value);
       };
       tags.title = decode(title, Field::Title);
       tags.album = decode(album, Field::Album);
@@ -368,7 +384,7 @@ bool MediaMetadata::writeMpegTags(const QString& media_path, const AudioTags& ta
     picture->setPicture(cover);
     tag->addFrame(picture);
   }
-  setTexts(tag, tags);
+  setTexts(tag, tags, encodeComment(tags.comment));
   for (const char* id : {"TALB", "TPE1", "TIT2"}) {
     useUnicodeForNonAscii(tag, id);
   }
@@ -389,7 +405,7 @@ bool MediaMetadata::writeMp4Tags(const QString& media_path, const AudioTags& tag
   if (!loadCover(tags, &wanted, &cover)) {
     return false;
   }
-  setTexts(tag, tags);
+  setTexts(tag, tags, encodeComment(tags.comment));
   if (wanted && !cover.isEmpty()) {
     TagLib::MP4::CoverArtList covers;
     covers.append(TagLib::MP4::CoverArt(TagLib::MP4::CoverArt::JPEG, cover));
@@ -420,25 +436,24 @@ bool MediaMetadata::writeFlacTags(const QString& media_path, const AudioTags& ta
     picture->setData(cover);
     file.addPicture(picture);
   }
-  setTexts(tag, tags);
+  setTexts(tag, tags, encodeComment(tags.comment));
   return file.save();
 }
 
-QByteArray MediaMetadata::commentKey() {
-  if (g_app && g_app->settingsManager) {
-    return g_app->settingsManager->value(QLatin1String(kCommentKeyGroup), QLatin1String(kCommentKeyName))
+QByteArray MediaMetadata::commentKey() const {
+  if (base::HasPeer(settings_, "MediaMetadata", "settings manager")) {
+    return settings_->value(QLatin1String(kCommentKeyGroup), QLatin1String(kCommentKeyName))
         .toString()
         .toUtf8();
   }
-  // Without the settings manager (a tool or test that runs this class alone), the
-  // compiled-in default applies.
+  // Without the settings manager the compiled-in default applies.
   QSettings defaults(QStringLiteral(":/misc/default-settings.ini"), QSettings::IniFormat);
   return defaults.value(QStringLiteral("%1/%2").arg(QLatin1String(kCommentKeyGroup), QLatin1String(kCommentKeyName)))
       .toString()
       .toUtf8();
 }
 
-QString MediaMetadata::encodeComment(const QString& text) {
+QString MediaMetadata::encodeComment(const QString& text) const {
   return QLatin1String(kCommentMarker) + base::AesEncryptToHex(text, commentKey());
 }
 
@@ -453,7 +468,7 @@ QString MediaMetadata::stripCommentMarker(const QString& comment) {
   return comment;
 }
 
-QString MediaMetadata::decodeComment(const QString& comment) {
+QString MediaMetadata::decodeComment(const QString& comment) const {
   return base::AesDecryptFromHex(stripCommentMarker(comment), commentKey());
 }
 

@@ -11,6 +11,8 @@
 
 namespace service {
 
+class SettingsManager;
+
 // The program's reader and writer of music-file metadata: tags and audio properties
 // through TagLib, cue sheets through libcue, and the marked comment tag of the
 // program's own downloads. Lives on the background worker thread; page requests arrive
@@ -20,7 +22,8 @@ class MediaMetadata : public QObject {
   Q_OBJECT
 
  public:
-  MediaMetadata();
+  // settings: where the comment cipher's key is read.
+  explicit MediaMetadata(const SettingsManager* settings);
   ~MediaMetadata() override;
 
   // Tags and audio properties of one file. The title falls back to the file's base
@@ -44,12 +47,12 @@ class MediaMetadata : public QObject {
   static TagLib::ByteVector readFileBytes(const QString& path, bool* ok = nullptr);
 
   // The marked comment: the marker followed by the enciphered text.
-  static QString encodeComment(const QString& text);
+  QString encodeComment(const QString& text) const;
   static bool isEncodedComment(const QString& comment);
   static QString stripCommentMarker(const QString& comment);
-  static QString decodeComment(const QString& comment);
+  QString decodeComment(const QString& comment) const;
   // The comment cipher's key, from the settings.
-  static QByteArray commentKey();
+  QByteArray commentKey() const;
 
   static const char kCommentMarker[];
 
@@ -67,6 +70,9 @@ class MediaMetadata : public QObject {
                     const QString& media_info, const QVariantMap& tag);
   void handleReadCueInfo(const QString& id, const QString& filepath);
   void handleReadAudioInfo(const QString& id, const QString& filepath);
+
+ private:
+  const SettingsManager* const settings_;
 };
 
 }  // namespace service

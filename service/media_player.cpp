@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QTimerEvent>
 
-#include "app/application.h"
+#include "base/required_peer.h"
 #include "service/media_player_cache.h"
 
 namespace service {
@@ -29,9 +29,10 @@ QString textOf(const QVariantMap& map, const QString& key) {
 
 }  // namespace
 
-MediaPlayer::MediaPlayer()
-    : QMediaPlayer(nullptr), track_info_(new TrackInfo), monitor_playback_timer_(new QTimer(this)) {
+MediaPlayer::MediaPlayer(MediaPlayerCache* cache)
+    : QMediaPlayer(nullptr), track_info_(new TrackInfo), monitor_playback_timer_(new QTimer(this)), cache_(cache) {
   setObjectName(QStringLiteral("mediaplayer"));
+  base::HasPeer(cache_, "MediaPlayer", "media player cache");
   saved_volume_ = volume();
   monitor_playback_timer_->setInterval(kMonitorPlaybackIntervalMs);
   monitor_playback_timer_->setSingleShot(false);
@@ -251,7 +252,7 @@ void MediaPlayer::load(const QVariantMap& track_info) {
       emit onLoadError(kInvalidOnlineTrack);
       return;
     }
-    MediaPlayerCache* cache = g_app ? g_app->mediaPlayerCache : nullptr;
+    MediaPlayerCache* cache = base::HasPeer(cache_, "MediaPlayer", "media player cache") ? cache_ : nullptr;
     const QString cached_path = cache ? cache->getCachedSongPath(info.songId, info.bitrate, info.md5, info.format) : QString();
     stopWithFade();
     if (!cached_path.isEmpty()) {

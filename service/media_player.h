@@ -12,6 +12,8 @@ class QTimer;
 
 namespace service {
 
+class MediaPlayerCache;
+
 // The program's one audio player: Qt's player plus the current-track record, the choice
 // of local file, cached copy or stream on load, one-second volume fades around play,
 // pause and track switches (a request arriving during a fade waits for its end), a
@@ -31,7 +33,8 @@ class MediaPlayer : public QMediaPlayer {
     kActionPause = 2,
   };
 
-  MediaPlayer();
+  // cache: where streamed songs are looked up and fetched for the next time.
+  explicit MediaPlayer(MediaPlayerCache* cache);
   ~MediaPlayer() override;
 
   // Valid for the player's lifetime; changes in place on every load and setInfo.
@@ -85,6 +88,7 @@ class MediaPlayer : public QMediaPlayer {
   qint64 last_position_ = 0;
   int position_timer_id_ = 0;
   QPointer<QPropertyAnimation> volume_animation_;
+  MediaPlayerCache* const cache_;
 };
 
 }  // namespace service

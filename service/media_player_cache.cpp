@@ -8,10 +8,9 @@
 
 #include <sys/stat.h>
 
-#include "app/application.h"
 #include "base/file_util.h"
+#include "base/required_peer.h"
 #include "service/storage_manager.h"
-#include "service/thread_manager.h"
 
 namespace service {
 
@@ -61,9 +60,6 @@ MediaPlayerCache::MediaPlayerCache()
     : SimpleDownloadManager(nullptr),
       cache_dir_(file_util::EnsureSubDir(file_util::GetCacheDir(), QStringLiteral("CachedSongs"))) {
   setObjectName(QStringLiteral("media_player_cache"));
-  if (g_app && g_app->threadManager) {
-    moveToThread(g_app->threadManager->mediaCacheThread);
-  }
   initWorkers(kWorkers);
   connect(this, &MediaPlayerCache::load, this, &MediaPlayerCache::handleLoad);
   connect(this, &SimpleDownloadManager::onDownloaded, this, &MediaPlayerCache::handleCacheSongDownloaded);
@@ -73,6 +69,10 @@ MediaPlayerCache::~MediaPlayerCache() = default;
 
 QDir MediaPlayerCache::getCachedSongsDir() const {
   return cache_dir_;
+}
+
+void MediaPlayerCache::setStorageManager(const StorageManager* storage) {
+  storage_ = storage;
 }
 
 QString MediaPlayerCache::makeCachedSongName(const QString& song_id, const QString& bitrate, const QString& md5,
@@ -123,11 +123,10 @@ void MediaPlayerCache::handleLoad(const QString& url, const QString& song_id, co
 }
 
 void MediaPlayerCache::handleCacheSongDownloaded(const QString& url, const QString& filepath) {
-  if (!g_app || !g_app->storageManager) {
-    qWarning() << "[MediaPlayerCache]::handleCacheSongDownloaded() no storage manager, cache not trimmed";
+  if (!base::HasPeer(storage_, "MediaPlayerCache", "storage manager")) {
     return;
   }
-  const qint64 capacity = g_app->storageManager->getCacheCapacity();
+  const qint64 capacity = storage_->getCacheCapacity();
 
   QVector<CachedSong> songs = listCachedSongs(getCachedSongsDir());
   qint64 total = 0;

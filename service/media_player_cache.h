@@ -7,6 +7,8 @@
 
 namespace service {
 
+class StorageManager;
+
 // Keeps copies of streamed songs in "CachedSongs" of the cache root, named
 // "<song id>-<bit rate>-<md5>.<format>", and trims the folder below the capacity the
 // user set after every download. The pool runs on the second worker thread; the look-up
@@ -17,6 +19,9 @@ class MediaPlayerCache : public SimpleDownloadManager {
  public:
   MediaPlayerCache();
   ~MediaPlayerCache() override;
+
+  // The storage manager that knows the capacity; created after this cache.
+  void setStorageManager(const StorageManager* storage);
 
   // The absolute path of the cached copy of the song, or the empty text when there is
   // none. A copy in format (the track's own, as the page names it) comes first, then an
@@ -43,6 +48,7 @@ class MediaPlayerCache : public SimpleDownloadManager {
                                     const QString& format);
 
   const QDir cache_dir_;
+  const StorageManager* storage_ = nullptr;
 };
 
 }  // namespace service

@@ -9,9 +9,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include "app/application.h"
 #include "service/running_instance.h"
-#include "ui/window_manager.h"
 
 namespace service {
 
@@ -42,7 +40,7 @@ void ProcessManager::exit() {
     return;
   }
   exiting_ = true;
-  closeAllWindows();
+  emit closeAllWindowsRequested();
 }
 
 void ProcessManager::forceExit() {
@@ -98,19 +96,6 @@ void ProcessManager::startPendingRestart() {
   const QString program = arguments.takeFirst();
   if (!QProcess::startDetached(program, arguments)) {
     qCritical() << "[ProcessManager]::restart() failed to start child process:" << program << arguments;
-  }
-}
-
-// The last window closing ends the loop. With no window open there is nothing whose
-// closing would, so the loop is ended the same way at once.
-void ProcessManager::closeAllWindows() {
-  if (!g_app) {
-    return;
-  }
-  if (g_app->windowManager && !g_app->windowManager->windows().isEmpty()) {
-    g_app->windowManager->closeAllWindows();
-  } else {
-    g_app->quitCefMessageLoop();
   }
 }
 

@@ -6,7 +6,9 @@
 namespace service {
 
 // Ends the program, kills it, or restarts it with new start-up switches. Ending and
-// restarting go through the windows closing, so that everything shuts down in order;
+// restarting go through the windows closing (asked for by closeAllWindowsRequested,
+// which the wiring place connects to the window manager), so that everything shuts
+// down in order;
 // a restart command is only stored here and started by main once the application has
 // been deleted.
 class ProcessManager : public QObject {
@@ -30,9 +32,12 @@ class ProcessManager : public QObject {
   void forceExit();
   void restart(const QStringList& arguments);
 
- private:
-  void closeAllWindows();
+ signals:
+  // Every window is to close; the last one closing ends the main loop, which also ends
+  // at once when no window is open.
+  void closeAllWindowsRequested();
 
+ private:
   bool exiting_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include "service/simple_download_worker.h"
+#include "service/thread_manager.h"
 
 namespace service {
 
@@ -23,11 +24,7 @@ SimpleDownloadManager::SimpleDownloadManager(QObject* parent) : QObject(parent) 
 SimpleDownloadManager::~SimpleDownloadManager() {
   for (const WorkerRecord& record : workers_) {
     // The workers live on the thread that created them; a transfer may be running there.
-    if (record.worker->thread() == QThread::currentThread()) {
-      delete record.worker;
-    } else {
-      record.worker->deleteLater();
-    }
+    ThreadManager::deleteObject(record.worker, 0, ThreadManager::HomeThread::KeepRunning);
   }
 }
 

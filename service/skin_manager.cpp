@@ -7,6 +7,7 @@
 #include <QDomNodeList>
 
 #include "base/file_util.h"
+#include "base/required_peer.h"
 #include "base/text_file.h"
 #include "service/settings_manager.h"
 
@@ -36,10 +37,7 @@ QDomDocument readDocument(const QString& path) {
 
 SkinManager::SkinManager(SettingsManager* settings) : QObject(nullptr), settings_(settings) {
   setObjectName(QStringLiteral("skin_manager"));
-  Q_ASSERT(settings_);
-  if (!settings_) {
-    qCritical() << "[SkinManager] no settings manager: the current skin is neither read nor stored";
-  }
+  base::HasPeer(settings_, "SkinManager", "settings manager");
 }
 
 QString SkinManager::currentSkin() {

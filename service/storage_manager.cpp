@@ -5,6 +5,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QSaveFile>
 #include <QImageReader>
 #include <QMutexLocker>
 #include <QSet>
@@ -12,8 +13,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "app/application.h"
 #include "base/file_util.h"
+#include "base/required_peer.h"
 #include "base/text_file.h"
 #include "service/album_cover_cache.h"
 #include "service/database_worker.h"
@@ -45,21 +46,11 @@ QString scaledImageDir() {
   return dir.isValid() ? dir.path() : QString();
 }
 
-// Deletes an object that lives on another, running thread there, after whatever slot
-// it is running has returned.
-void deleteOnItsThread(QObject* object) {
-  QThread* home = object->thread();
-  if (home && home != QThread::currentThread() && home->isRunning()) {
-    QMetaObject::invokeMethod(
-        object, [object] { delete object; }, Qt::BlockingQueuedConnection);
-  } else {
-    delete object;
-  }
-}
-
 }  // namespace
 
-StorageManager::StorageManager() {
+StorageManager::StorageManager(AlbumCoverCache* album_covers, MediaPlayerCache* song_cache,
+                               const MediaMetadata* metadata, SettingsManager* settings, QThread* watcher_thread)
+    : album_covers_(album_covers), song_cache_(song_cache), metadata_(metadata), settings_(settings) {
   setObjectName(QStringLiteral("storage_manager"));
   const QDir cache_dir = file_util::GetCacheDir();
   album_cover_dir_ = file_util::EnsureSubDir(cache_dir, QStringLiteral("AlbumCover"));
@@ -69,16 +60,20 @@ StorageManager::StorageManager() {
 
   db_worker_ = new DatabaseWorker(this);
   fs_watcher_ = new FilesystemWatcher();
-  initDB();
-  if (g_app && g_app->threadManager && g_app->threadManager->storageThread) {
-    moveToThread(g_app->threadManager->storageThread);
+  if (base::HasPeer(watcher_thread, "StorageManager", "watcher thread")) {
+    fs_watcher_->moveToThread(watcher_thread);
   }
+  base::HasPeer(song_cache_, "StorageManager", "media player cache");
+  base::HasPeer(metadata_, "StorageManager", "media metadata");
+  base::HasPeer(settings_, "StorageManager", "settings manager");
+  initDB();
   initConnections();
 }
 
 StorageManager::~StorageManager() {
   if (fs_watcher_) {
-    deleteOnItsThread(fs_watcher_);
+    // Deleted on its thread, after whatever slot it is running has returned.
+    ThreadManager::deleteObject(fs_watcher_, -1, ThreadManager::HomeThread::KeepRunning);
     fs_watcher_ = nullptr;
   }
 }
@@ -91,9 +86,9 @@ void StorageManager::initDB() {
 }
 
 void StorageManager::initConnections() {
-  if (g_app && g_app->albumCoverCache) {
-    connect(g_app->albumCoverCache, &AlbumCoverCache::onDownloaded, this, &StorageManager::onAlbumCoverDownloaded);
-    connect(g_app->albumCoverCache, &AlbumCoverCache::onError, this, &StorageManager::onAlbumCoverError);
+  if (base::HasPeer(album_covers_, "StorageManager", "album cover cache")) {
+    connect(album_covers_, &AlbumCoverCache::onDownloaded, this, &StorageManager::onAlbumCoverDownloaded);
+    connect(album_covers_, &AlbumCoverCache::onError, this, &StorageManager::onAlbumCoverError);
   }
   connect(this, &StorageManager::init, this, &StorageManager::handleInit);
   connect(this, &StorageManager::getTempFile, this, &StorageManager::handleGetTempFile);
@@ -127,8 +122,8 @@ void StorageManager::initConnections() {
 
 qint64 StorageManager::getCacheCapacity() const {
   QVariant value;
-  if (g_app && g_app->settingsManager) {
-    value = g_app->settingsManager->value(QLatin1String(kSettingsGroup), QLatin1String(kCacheCapacityKey));
+  if (base::HasPeer(settings_, "StorageManager", "settings manager")) {
+    value = settings_->value(QLatin1String(kSettingsGroup), QLatin1String(kCacheCapacityKey));
   }
   // Without the settings service the built-in default of 1 GiB holds.
   const double gib = value.isValid() ? value.toDouble() : 1.0;
@@ -156,12 +151,12 @@ void StorageManager::handleInit(QString download_path, double cache_capacity) {
   if (cache_capacity < kMinCacheCapacity || cache_capacity > kMaxCacheCapacity) {
     cache_capacity = kDefaultCacheCapacity;
   }
-  if (g_app && g_app->settingsManager) {
-    g_app->settingsManager->setValue(QLatin1String(kSettingsGroup), QLatin1String(kDownloadPathKey), download_path);
+  if (base::HasPeer(settings_, "StorageManager", "settings manager")) {
+    settings_->setValue(QLatin1String(kSettingsGroup), QLatin1String(kDownloadPathKey), download_path);
   }
   watchDownloadDir(download_path);
-  if (g_app && g_app->settingsManager) {
-    g_app->settingsManager->setValue(QLatin1String(kSettingsGroup), QLatin1String(kCacheCapacityKey),
+  if (base::HasPeer(settings_, "StorageManager", "settings manager")) {
+    settings_->setValue(QLatin1String(kSettingsGroup), QLatin1String(kCacheCapacityKey),
                                      cache_capacity);
   }
 }
@@ -194,8 +189,8 @@ QString StorageManager::getAlbumCover(const QString& url) {
       info.lastModified().date().daysTo(QDate::currentDate()) < kAlbumCoverMaxAgeDays) {
     return file;
   }
-  if (g_app && g_app->albumCoverCache) {
-    emit g_app->albumCoverCache->download(url, file);
+  if (base::HasPeer(album_covers_, "StorageManager", "album cover cache")) {
+    emit album_covers_->download(url, file);
   }
   return QString();
 }
@@ -235,8 +230,8 @@ QString StorageManager::getStorageCachePath(const QString& filepath) {
     return QString();
   }
   const QString root = QDir::cleanPath(storage_cache_dir_.absolutePath());
-  QString path = QDir::cleanPath(root + QLatin1Char('/') + filepath);
-  if (path != root && !path.startsWith(root + QLatin1Char('/'))) {
+  QString path = file_util::ResolveInsideFolder(root, filepath, true);
+  if (path.isEmpty()) {
     qWarning() << "[StorageManager]::getStorageCachePath() path leaves the storage folder:" << filepath;
     return QString();
   }
@@ -277,8 +272,8 @@ void StorageManager::handleDeleteFile(QString task_id, QString path_type, QStrin
 }
 
 void StorageManager::handleClearCache() {
-  if (g_app && g_app->mediaPlayerCache) {
-    g_app->mediaPlayerCache->clearCachedSongs();
+  if (base::HasPeer(song_cache_, "StorageManager", "media player cache")) {
+    song_cache_->clearCachedSongs();
   }
   emit onClearCache(true);
 }
@@ -374,17 +369,17 @@ void StorageManager::scanDownloadFolder(const QString& dir, QVariantList& items,
     if (suffix != QLatin1String("mp3") && suffix != QLatin1String("flac") && suffix != QLatin1String("mp4")) {
       continue;
     }
-    if (!g_app || !g_app->mediaMetadata) {
+    if (!base::HasPeer(metadata_, "StorageManager", "media metadata")) {
       continue;
     }
-    const AudioTags tags = g_app->mediaMetadata->readAudioTags(abs);
+    const AudioTags tags = metadata_->readAudioTags(abs);
     if (!MediaMetadata::isEncodedComment(tags.comment)) {
       continue;
     }
     QVariantMap item;
     item.insert(QStringLiteral("path"), download_dir.relativeFilePath(abs));
     item.insert(QStringLiteral("size"), tags.file_size);
-    item.insert(QStringLiteral("comment"), MediaMetadata::decodeComment(tags.comment));
+    item.insert(QStringLiteral("comment"), metadata_->decodeComment(tags.comment));
     items.append(item);
     if (items.size() >= limit) {
       emit onDownloadScanner(items);
@@ -445,8 +440,7 @@ void StorageManager::handleMoveFiles(QString operation, QString src_path_type, Q
   const int n = src_files.size();
   for (int i = 0; i < n; ++i) {
     file_util::EnsureParentDir(dest_files[i]);
-    // Across file systems QFile::rename copies and then removes the source.
-    const bool moved = QFile::rename(src_files[i], dest_files[i]);
+    const bool moved = file_util::MoveFile(src_files[i], dest_files[i]);
     state.insert(QStringLiteral("process"), static_cast<double>(i) / n);
     state.insert(QStringLiteral("code"), moved ? 0 : 1);
     state.insert(QStringLiteral("errcode"), 0);
@@ -479,8 +473,16 @@ QString StorageManager::ScaleImage(const QString& path, int width, int height, i
     qCritical() << "[StorageManager]::ScaleImage() no private temporary folder";
     return QString();
   }
-  const QString out = dir + QLatin1Char('/') + file_util::GetStringMd5(path) + QStringLiteral(".jpg");
-  return scaled.save(out, "JPG", kScaledImageQuality) ? out : QString();
+  // One picture is asked for at several sizes at once (from the scheme's thread pool):
+  // each size and kind of scaling has its own name, written whole under a temporary name
+  // and renamed, so that no answer reads another's half-written file.
+  const QString key = QStringLiteral("%1|%2x%3|%4").arg(path).arg(width).arg(height).arg(scale_type);
+  const QString out = dir + QLatin1Char('/') + file_util::GetStringMd5(key) + QStringLiteral(".jpg");
+  QSaveFile file(out);
+  if (!file.open(QIODevice::WriteOnly) || !scaled.save(&file, "JPG", kScaledImageQuality) || !file.commit()) {
+    return QString();
+  }
+  return out;
 }
 
 void StorageManager::handleScaleImage(QString task_id, QVariantMap info) {

@@ -10,10 +10,16 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+class QThread;
+
 namespace service {
 
+class AlbumCoverCache;
 class DatabaseWorker;
 class FilesystemWatcher;
+class MediaMetadata;
+class MediaPlayerCache;
+class SettingsManager;
 
 // The file and storage service of the page and of several native services: album
 // covers, the page's stored text files and temporary files, its SQLite database
@@ -25,7 +31,11 @@ class StorageManager : public QObject {
   Q_OBJECT
 
  public:
-  StorageManager();
+  // The peers it uses: the album-cover downloads, the song cache (cleared with the
+  // cache), the tag reader (for the download-folder scan), the settings, and the thread
+  // its download-folder watcher runs on (the background worker thread).
+  StorageManager(AlbumCoverCache* album_covers, MediaPlayerCache* song_cache, const MediaMetadata* metadata,
+                 SettingsManager* settings, QThread* watcher_thread);
   ~StorageManager() override;
 
   // The song cache's capacity in bytes: "cache-capacity" (GiB) of group
@@ -145,6 +155,10 @@ class StorageManager : public QObject {
   QString watched_download_path_;
   DatabaseWorker* db_worker_ = nullptr;
   FilesystemWatcher* fs_watcher_ = nullptr;
+  AlbumCoverCache* const album_covers_;
+  MediaPlayerCache* const song_cache_;
+  const MediaMetadata* const metadata_;
+  SettingsManager* const settings_;
 };
 
 }  // namespace service

@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QSemaphore>
 #include <QThread>
+
+#include <memory>
 
 namespace service {
 
@@ -45,19 +48,38 @@ std::array<QThread**, 5> ThreadManager::threadMembers() {
   return {&downloadThread, &mediaCacheThread, &backgroundThread, &storageThread, &libraryThread};
 }
 
-bool ThreadManager::deleteObject(QObject* object, int timeout_ms) {
+bool ThreadManager::deleteObject(QObject* object, int timeout_ms, HomeThread home_policy) {
   if (!object) {
     return true;
   }
   QThread* home = object->thread();
-  // The main thread's loop is never stopped from here.
+  // The main thread's loop is never stopped from here: with Stop, an object on it is
+  // deleted at once.
   const QThread* main_thread = QCoreApplication::instance() ? QCoreApplication::instance()->thread() : nullptr;
-  if (home && home != QThread::currentThread() && home != main_thread && home->isRunning()) {
-    home->quit();
-    if (!home->wait(static_cast<unsigned long>(timeout_ms))) {
-      qCritical() << "[ThreadManager]::deleteObject() thread still busy, not deleting" << object->objectName();
+  const bool main_thread_kept = home == main_thread && home_policy == HomeThread::Stop;
+  if (!home || home == QThread::currentThread() || main_thread_kept || !home->isRunning()) {
+    delete object;
+    return true;
+  }
+  if (home_policy == HomeThread::KeepRunning) {
+    // Deleted by its own thread's loop, after the slot in hand; the semaphore outlives
+    // this call when the wait runs out.
+    auto done = std::make_shared<QSemaphore>();
+    QObject::connect(object, &QObject::destroyed, [done] { done->release(); });
+    object->deleteLater();
+    if (timeout_ms == 0) {
       return false;
     }
+    if (timeout_ms < 0) {
+      done->acquire();
+      return true;
+    }
+    return done->tryAcquire(1, timeout_ms);
+  }
+  home->quit();
+  if (!home->wait(static_cast<unsigned long>(timeout_ms))) {
+    qCritical() << "[ThreadManager]::deleteObject() thread still busy, not deleting" << object->objectName();
+    return false;
   }
   delete object;
   return true;

@@ -9,7 +9,7 @@ class QThread;
 namespace service {
 
 // Owns the five worker threads on which the slow services run, each with its own
-// event loop. Services move themselves onto them in their constructors.
+// event loop. The wiring place moves each service onto its thread after creating it.
 class ThreadManager : public QObject {
   Q_OBJECT
 
@@ -17,11 +17,24 @@ class ThreadManager : public QObject {
   ThreadManager();
   ~ThreadManager() override;
 
-  // Deletes an object that may live on a worker thread. The object's thread is asked to
-  // finish and waited for (at most timeout_ms) first, so that no slot of the object is
-  // running while it is deleted. When the thread does not finish in time the object is
-  // left alone (never deleted under a running slot) and false is returned.
-  static bool deleteObject(QObject* object, int timeout_ms);
+  // What becomes of the object's thread when the object is deleted.
+  enum class HomeThread {
+    // The thread is asked to finish and waited for (at shut-down, for a manager).
+    Stop,
+    // The thread goes on serving the other objects on it (a helper object).
+    KeepRunning,
+  };
+
+  // The one way to delete an object that may live on another thread: never while a
+  // slot of it runs there. Objects on the calling thread or on a thread that has ended
+  // are deleted at once, and so are those on the main thread with Stop. Otherwise:
+  // - Stop: the object's thread is asked to finish and waited for (at most timeout_ms),
+  //   then the object is deleted here. When the thread does not finish in time the
+  //   object is left alone (never deleted under a running slot) and false is returned.
+  // - KeepRunning: the object is deleted on its own thread once the slot in hand has
+  //   returned, and that is waited for at most timeout_ms (-1: without limit, 0: not
+  //   at all); false when the wait ran out, the deletion then happens later there.
+  static bool deleteObject(QObject* object, int timeout_ms, HomeThread home = HomeThread::Stop);
 
   QThread* downloadThread = nullptr;
   QThread* mediaCacheThread = nullptr;

@@ -1,16 +1,15 @@
 #include "ui/window_manager.h"
 
-#include "ui/views/desktop_lyrics.h"
-#include "ui/views/mini_player.h"
-
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QUrl>
 #include <QVariantMap>
 
-#include "app/application.h"
+#include "base/required_peer.h"
 #include "service/command_line.h"
+#include "ui/views/desktop_lyrics.h"
+#include "ui/views/mini_player.h"
 #include "ui/views/web_view.h"
 
 namespace ui {
@@ -21,8 +20,11 @@ const char kEntryPage[] = "vireola://vireola/pub/checkdata.html";
 
 }  // namespace
 
-WindowManager::WindowManager(QObject* parent) : QObject(parent) {
+WindowManager::WindowManager(const native::Peers& peers, QObject* parent)
+    : native::WindowOpener(parent), peers_(peers) {
   setObjectName(QStringLiteral("window_manager"));
+  // The windows' pages open further windows through this manager.
+  peers_.windowOpener = this;
   connect(this, &WindowManager::chooseColor, this, &WindowManager::handleChooseColor);
   connect(this, &WindowManager::saveFile, this, &WindowManager::handleSaveFile);
   connect(this, &WindowManager::selectFiles, this, &WindowManager::handleSelectFiles);
@@ -38,14 +40,14 @@ WindowManager::~WindowManager() {
 
 void WindowManager::initMainWindow() {
   QUrl url(QString::fromLatin1(kEntryPage), QUrl::TolerantMode);
-  if (g_app && g_app->commandLine) {
-    url.setQuery(g_app->commandLine->webArgument(), QUrl::TolerantMode);
+  if (base::HasPeer(peers_.commandLine, "WindowManager", "command line")) {
+    url.setQuery(peers_.commandLine->webArgument(), QUrl::TolerantMode);
   }
   openWindow(url.toString(), true, true, nullptr);
 }
 
-void WindowManager::openWindow(const QString& url, bool visible, bool resizable, ui::WebView* owner) {
-  auto* window = new WebView();
+void WindowManager::openWindow(const QString& url, bool visible, bool resizable, native::WindowHost* owner) {
+  auto* window = new WebView(peers_);
   window->load(QUrl(url, QUrl::TolerantMode));
   if (!url.startsWith(QLatin1String(kEntryPage))) {
     window->setWindowModality(Qt::ApplicationModal);
@@ -60,6 +62,11 @@ void WindowManager::openWindow(const QString& url, bool visible, bool resizable,
 }
 
 void WindowManager::closeAllWindows() {
+  // Nothing whose closing would end the loop: it ends the same way at once.
+  if (windows_.isEmpty()) {
+    emit lastWindowClosed();
+    return;
+  }
   const int count = windows_.size();
   for (int i = count - 1; i >= 0; --i) {
     if (i < windows_.size()) {
@@ -70,8 +77,8 @@ void WindowManager::closeAllWindows() {
 
 void WindowManager::handleCefWindowClosed() {
   forgetWindow(sender());
-  if (windows_.isEmpty() && g_app) {
-    g_app->quitCefMessageLoop();
+  if (windows_.isEmpty()) {
+    emit lastWindowClosed();
   }
 }
 
@@ -81,8 +88,8 @@ void WindowManager::handleWindowDestroyed(QObject* window) {
     return;
   }
   windows_.removeAt(index);
-  if (windows_.isEmpty() && g_app) {
-    g_app->quitCefMessageLoop();
+  if (windows_.isEmpty()) {
+    emit lastWindowClosed();
   }
 }
 

@@ -65,6 +65,21 @@ int ClientAppBrowser::runSubProcess(int argc, char** argv) {
   return QtWebEngineCore::processMain(argc, const_cast<const char**>(argv));
 }
 
+bool ClientAppBrowser::isDebuggingSwitch(const QByteArray& argument) {
+  return argument.startsWith('-') && argument.toLower().contains("remote-debugging");
+}
+
+QByteArrayList ClientAppBrowser::inheritedFlagsWithoutDebugging(const QByteArray& flags) {
+  QByteArrayList kept;
+  // The engine splits the variable at white space, so the switches are split the same way.
+  for (const QByteArray& flag : flags.simplified().split(' ')) {
+    if (!flag.isEmpty() && !isDebuggingSwitch(flag)) {
+      kept.append(flag);
+    }
+  }
+  return kept;
+}
+
 void ClientAppBrowser::prepareEnvironment(const QList<QByteArray>& cef_arguments,
                                           const QList<QByteArray>& qt_arguments) {
   char self[PATH_MAX];
@@ -73,11 +88,9 @@ void ClientAppBrowser::prepareEnvironment(const QList<QByteArray>& cef_arguments
     qputenv("QTWEBENGINEPROCESS_PATH", QByteArray(self, int(length)));
   }
 
-  QByteArrayList flags;
-  const QByteArray inherited = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").trimmed();
-  if (!inherited.isEmpty()) {
-    flags.append(inherited);
-  }
+  QByteArrayList flags = inheritedFlagsWithoutDebugging(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"));
+  // Qt WebEngine opens a debugging port from this variable alone.
+  qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
   for (int i = 1; i < cef_arguments.size(); ++i) {
     if (!qt_arguments.contains(cef_arguments.at(i))) {
       flags.append(cef_arguments.at(i));

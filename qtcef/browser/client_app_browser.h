@@ -27,6 +27,13 @@ class ClientAppBrowser {
 
   // Switches the engine gets in every process.
   static QByteArrayList commandLineSwitches();
+  // Whether an argument would open the engine's remote debugging (a port, pipe or
+  // address in any case, with one dash or two): nothing may open an unauthenticated
+  // door into the program's pages, whatever the command line or environment says.
+  static bool isDebuggingSwitch(const QByteArray& argument);
+  // An inherited QTWEBENGINE_CHROMIUM_FLAGS value split into switches, without the
+  // debugging ones.
+  static QByteArrayList inheritedFlagsWithoutDebugging(const QByteArray& flags);
 
   // The engine starts this same executable for its sub-processes ("--type=renderer",
   // ...): such a process runs only the engine's entry and returns its exit code.

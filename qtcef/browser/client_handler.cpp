@@ -9,10 +9,11 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+#include <utility>
 
 #include "qtcef/browser/bridge_endpoint.h"
 #include "qtcef/browser/popup_redirector.h"
-#include "qtcef/renderer/render_process_handler.h"
+#include "qtcef/page_script/render_process_handler.h"
 
 namespace qtcef {
 
@@ -40,6 +41,9 @@ ClientHandler::ClientHandler(Delegate* delegate, QWebEngineView* view)
   // The engine's error page tells a failed load from one cut short (which gets none);
   // it is then replaced by the program's own.
   page_settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, true);
+  // The engine would hand a link of a scheme it cannot load (smb:, a desktop handler's
+  // own) straight to the desktop's opener; only popups of web and mail addresses go there.
+  page_settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
 
   scripts().insert(RenderProcessHandler::scripts());
   web_channel_ = new QWebChannel(this);
@@ -48,6 +52,14 @@ ClientHandler::ClientHandler(Delegate* delegate, QWebEngineView* view)
   setWebChannel(web_channel_, QWebEngineScript::MainWorld);
 
   connect(endpoint_, &BridgeEndpoint::messagePosted, this, &ClientHandler::handleMessagePosted);
+  connect(endpoint_, &BridgeEndpoint::listening, this, [this] {
+    if (isOwnPage()) {
+      startDelivering();
+    }
+  });
+  // A new document listens only once its bridge script has connected (same-document
+  // navigations start no load).
+  connect(this, &QWebEnginePage::loadStarted, this, [this] { page_listening_ = false; });
   connect(this, &QWebEnginePage::loadFinished, this, &ClientHandler::handleLoadFinished);
   connect(this, &QWebEnginePage::fullScreenRequested, this, &ClientHandler::handleFullScreenRequested);
 }
@@ -100,9 +112,36 @@ bool ClientHandler::javaScriptPrompt(const QUrl& security_origin, const QString&
   return dialog_handler_.runPrompt(message, default_value, result);
 }
 
+void ClientHandler::sendToPage(const channel::ProcessMessage& message) {
+  if (!isOwnPage()) {
+    return;
+  }
+  if (page_listening_) {
+    endpoint_->deliver(message);
+  } else {
+    pending_.append(message);
+  }
+}
+
+void ClientHandler::startDelivering() {
+  page_listening_ = true;
+  const QList<channel::ProcessMessage> pending = std::exchange(pending_, {});
+  if (!isOwnPage()) {
+    return;
+  }
+  for (const channel::ProcessMessage& message : pending) {
+    endpoint_->deliver(message);
+  }
+}
+
 void ClientHandler::handleLoadFinished(bool ok) {
   if (!ok) {
     showErrorPage();
+  }
+  // A load that brought no listening document (cut short, failed, or a bridge that is
+  // late) must not hold messages back for ever: the document that is there gets them.
+  if (!page_listening_) {
+    startDelivering();
   }
   if (delegate_) {
     delegate_->onLoadEnd(view_, ok);
@@ -140,7 +179,7 @@ void ClientHandler::handleFullScreenRequested(QWebEngineFullScreenRequest reques
   }
 }
 
-void ClientHandler::handleMessagePosted(const ProcessMessage& message) {
+void ClientHandler::handleMessagePosted(const channel::ProcessMessage& message) {
   // Only the program's own pages get the native side; a remote page that has found its
   // way into the browser is ignored.
   if (!isOwnPage()) {

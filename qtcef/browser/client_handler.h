@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QUrl>
 #include <QWebEnginePage>
 
 #include "qtcef/browser/dialog_handler.h"
-#include "qtcef/common/process_message.h"
+#include "channel/process_message.h"
 
 class QWebChannel;
 class QWebEngineFullScreenRequest;
@@ -28,7 +29,7 @@ class ClientHandler : public QWebEnginePage {
     virtual void onBrowserClosed(QWebEngineView* browser) = 0;
     virtual void onLoadEnd(QWebEngineView* browser, bool ok) = 0;
     // A message of the page; returns whether it was handled.
-    virtual bool onProcessMessage(const ProcessMessage& message) = 0;
+    virtual bool onProcessMessage(const channel::ProcessMessage& message) = 0;
     virtual void onFullscreenModeChanged(bool fullscreen) = 0;
     virtual ~Delegate() = default;
   };
@@ -46,6 +47,12 @@ class ClientHandler : public QWebEnginePage {
   // Whether the main frame shows one of the program's own pages, the only ones that
   // may talk to the native side.
   bool isOwnPage() const;
+
+  // Hands the page an answer ("CallReturn") or event ("SignalEmit"), in the order they
+  // come. Nothing reaches a page that is not one of the program's own. While a new
+  // document is loading, messages wait until its listeners are connected (or the load
+  // has ended), so none is lost in between.
+  void sendToPage(const channel::ProcessMessage& message);
 
   // The page shown for a load that failed; the URL and the error's name are escaped.
   static QString errorPage(const QUrl& failed_url, const QString& error_text);
@@ -65,13 +72,18 @@ class ClientHandler : public QWebEnginePage {
   void handleLoadFinished(bool ok);
   void showErrorPage();
   void handleFullScreenRequested(QWebEngineFullScreenRequest request);
-  void handleMessagePosted(const ProcessMessage& message);
+  void handleMessagePosted(const channel::ProcessMessage& message);
+  void startDelivering();
 
   Delegate* delegate_;
   QWebEngineView* view_;
   DialogHandler dialog_handler_;
   QWebChannel* web_channel_;
   BridgeEndpoint* endpoint_;
+  // Whether the current document listens to the endpoint; until then messages wait in
+  // pending_, in order.
+  bool page_listening_ = false;
+  QList<channel::ProcessMessage> pending_;
 };
 
 }  // namespace qtcef

@@ -5,12 +5,16 @@
 namespace qtcef {
 
 // Stands in for a window a page tries to open: it never shows anything, hands the first
-// URL it is asked to load to the desktop's own handler, and deletes itself.
+// web or mail address it is asked to load to the desktop's own handler, and deletes
+// itself.
 class PopupRedirector : public QWebEnginePage {
   Q_OBJECT
 
  public:
   explicit PopupRedirector(QWebEngineProfile* profile, QObject* parent = nullptr);
+
+  // Whether a popup's address may go to the desktop's opener: http, https and mailto.
+  static bool isHandedToDesktop(const QUrl& url);
 
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;

@@ -85,6 +85,10 @@ SchemeHandler* SchemeHandler::installOn(QWebEngineProfile* profile) {
   return handler;
 }
 
+void SchemeHandler::setStorageManager(service::StorageManager* storage) {
+  storage_manager_.setStorageManager(storage);
+}
+
 void SchemeHandler::setStorage(SchemeStorage* storage) {
   storage_ = storage ? storage : &storage_manager_;
 }

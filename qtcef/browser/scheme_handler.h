@@ -12,6 +12,10 @@ class QWebEngineProfile;
 class QUrl;
 class QWebEngineUrlRequestJob;
 
+namespace service {
+class StorageManager;
+}
+
 namespace qtcef {
 
 // Registers the program's "vireola" scheme with the web engine. Must run before the
@@ -36,6 +40,9 @@ class SchemeHandler : public QWebEngineUrlSchemeHandler {
   // program's storage manager unless another is set here (null restores it). Not owned;
   // must outlive the handler.
   void setStorage(SchemeStorage* storage);
+  // The program's storage manager behind the default page storage; null once it is
+  // about to go. Handed over by the wiring place.
+  void setStorageManager(service::StorageManager* storage);
 
   void requestStarted(QWebEngineUrlRequestJob* job) override;
 

@@ -1,16 +1,21 @@
 #include "qtcef/browser/storage_manager_scheme_storage.h"
 
-#include "app/application.h"
 #include "service/storage_manager.h"
 
 namespace qtcef {
 
+void StorageManagerSchemeStorage::setStorageManager(service::StorageManager* storage) {
+  storage_ = storage;
+}
+
 QString StorageManagerSchemeStorage::getAlbumCover(const QString& url) {
-  return g_app && g_app->storageManager ? g_app->storageManager->getAlbumCover(url) : QString();
+  service::StorageManager* storage = storage_;
+  return storage ? storage->getAlbumCover(url) : QString();
 }
 
 QString StorageManagerSchemeStorage::copyTempFile(const QString& name) {
-  return g_app && g_app->storageManager ? g_app->storageManager->copyTempFile(name) : QString();
+  service::StorageManager* storage = storage_;
+  return storage ? storage->copyTempFile(name) : QString();
 }
 
 QString StorageManagerSchemeStorage::scaleImage(const QString& path, int width, int height, int scale_type) {

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 
-#include "app/application.h"
 #include "qtcef/common/request_cipher.h"
 #include "service/settings_manager.h"
 
@@ -54,15 +53,12 @@ SyncMethodHandler::SyncMethodHandler() {
 }
 
 void SyncMethodHandler::loadStoredSecrets() {
-  std::unique_ptr<service::SettingsManager> own_settings;
-  const service::SettingsManager* settings = g_app ? g_app->settingsManager : nullptr;
-  if (!settings) {
-    own_settings = std::make_unique<service::SettingsManager>();
-    settings = own_settings.get();
-  }
+  // The handler is made before the managers: it reads the settings file through its
+  // own reader, which sees the same file and defaults as the program's.
+  const service::SettingsManager settings;
   for (const auto& secret : kStoredSecrets) {
     storeText(secret.object,
-              settings->value(QStringLiteral("RequestCipher"), QLatin1String(secret.key)).toString().toLatin1());
+              settings.value(QStringLiteral("RequestCipher"), QLatin1String(secret.key)).toString().toLatin1());
   }
 }
 

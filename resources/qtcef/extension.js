@@ -55,7 +55,10 @@ function sendHidePopupMenuEvent(event) {
 
 const channel = {
   call: (nativeFuncName, callback, args) => {
-    console.log(`channel.call() func: ${nativeFuncName}`, ",args:", args);
+    // Only while debugging: each line is one more message to the program.
+    if (typeof channelCallLog !== "undefined" && channelCallLog) {
+      console.log(`channel.call() func: ${nativeFuncName}`, ",args:", args);
+    }
     const name = normalizeMethodName(nativeFuncName);
     if (typeof window[name] !== "function") {
       console.error(`channel.call() Cannot find call(${name})`);

@@ -5,6 +5,10 @@
 //   asyncNames: one function per native method; each sends "MethodCall" and returns
 //               the call's id at once (the answer comes as onCallReturn()).
 //   syncNames:  the synchronous helpers, answered at once by the native host.
+//
+// Answers and native events come back as signals of the same web channel object, in
+// the order the program sent them, and are handed to the extension's onCallReturn()
+// and onSignalEmit() with the payload text.
 (function (asyncNames, syncNames) {
   "use strict";
   if (location.protocol !== "vireola:" || window.top !== window) {
@@ -24,9 +28,12 @@
   }
 
   // The channel connects asynchronously; calls made before that are sent in order once
-  // it is up.
+  // it is up. The program holds answers and events back until the listeners are on.
   new QWebChannel(qt.webChannelTransport, (webChannel) => {
     endpoint = webChannel.objects.bridge;
+    endpoint.callReturned.connect((callId, payload) => onCallReturn(callId, payload));
+    endpoint.eventEmitted.connect((signalName, payload) => onSignalEmit(signalName, payload));
+    endpoint.listen();
     for (const [name, json, id] of unsent.splice(0)) {
       endpoint.postMessage("MethodCall", name, json, id);
     }

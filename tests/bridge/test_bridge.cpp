@@ -27,7 +27,7 @@
 #include "channel/quoted_json.h"
 #include "qtcef/browser/scheme_handler.h"
 #include "qtcef/qcef_webview.h"
-#include "qtcef/renderer/method_name_list.h"
+#include "channel/method_name_list.h"
 #include "service/signal_manager.h"
 #include "ui/views/web_view.h"
 #include "ui/window_manager.h"
@@ -37,6 +37,7 @@
 #include "tests/common/page_log.h"
 #include "tests/common/pointer_drag.h"
 #include "tests/common/test_environment.h"
+#include "tests/common/wired_managers.h"
 
 namespace {
 
@@ -67,8 +68,8 @@ class MessageCapture {
   QtMessageHandler previous_;
 };
 
-qtcef::ProcessMessage methodCall(const QString& name, const QString& json, int id = 7) {
-  return qtcef::ProcessMessage{QStringLiteral("MethodCall"), {name, json, id}};
+channel::ProcessMessage methodCall(const QString& name, const QString& json, int id = 7) {
+  return channel::ProcessMessage{QStringLiteral("MethodCall"), {name, json, id}};
 }
 
 // The payload as the page reads it: the literal's text (unescaped) parsed as JSON.
@@ -148,11 +149,14 @@ class BridgeTest : public QObject {
  private slots:
   void initTestCase() {
     QVERIFY(g_scheme_registered);
-    g_app->signalManager = new service::SignalManager;
+    wired_ = new tests::WiredManagers({ManagerId::signalManager});
     QWebEngineProfile::defaultProfile()->installUrlSchemeHandler("vireola", new qtcef::SchemeHandler(this));
   }
 
-  void cleanupTestCase() { g_app->deleteManagers(); }
+  void cleanupTestCase() {
+    delete wired_;
+    wired_ = nullptr;
+  }
 
   // ---- payload quoting ----
   void quotedJson_data() {
@@ -184,8 +188,8 @@ class BridgeTest : public QObject {
 
   // ---- channel ----
   void channelHoldsItsObjects() {
-    QWidget window;
-    auto* ch = new channel::Channel(&window);
+    ui::WebView window(peers());
+    auto* ch = new channel::Channel(&window, peers());
     QCOMPARE(ch->objectName(), QStringLiteral("channel"));
     QVERIFY(ch->parent() == nullptr);
     const QStringList properties = {"app", "audio_player", "browser", "download", "error_handler",
@@ -202,13 +206,13 @@ class BridgeTest : public QObject {
       QCOMPARE(ch->children().at(i), object);
       QCOMPARE(object->objectName(), names[i]);
     }
-    QCOMPARE(ch->winhelper->window(), &window);
+    QCOMPARE(ch->winhelper->window(), static_cast<native::WindowHost*>(&window));
     QPointer<QObject> player = ch->player;
     QStringList sent;
-    channel::EventForwarder::connectAll(ch, [&sent](const qtcef::ProcessMessage& m) { sent << m.stringArgument(0); });
+    channel::EventForwarder::connectAll(ch, [&sent](const channel::ProcessMessage& m) { sent << m.stringArgument(0); });
     delete ch;
     QVERIFY(player.isNull());
-    emit g_app->signalManager->onRequestLikeSong();
+    emit wired_->signalManager->onRequestLikeSong();
     QVERIFY(sent.isEmpty());
   }
 
@@ -219,8 +223,8 @@ class BridgeTest : public QObject {
     for (const ExpectedEventRow& row : kExpectedEventRows) expected << QString::fromLatin1(row.name);
     QCOMPARE(names, expected);
 
-    QWidget window;
-    channel::Channel ch(&window);
+    ui::WebView window(peers());
+    channel::Channel ch(&window, peers());
     // Each event's signal exists with the page's parameter types, and every signal of a
     // bridge object has its event.
     int signal_count = 0;
@@ -245,10 +249,10 @@ class BridgeTest : public QObject {
   // Every event reaches the sender once, named as the page knows it, with one payload
   // element per parameter.
   void everyEventIsForwarded() {
-    QWidget window;
-    channel::Channel ch(&window);
-    QList<qtcef::ProcessMessage> sent;
-    channel::EventForwarder::connectAll(&ch, [&sent](const qtcef::ProcessMessage& m) { sent << m; });
+    ui::WebView window(peers());
+    channel::Channel ch(&window, peers());
+    QList<channel::ProcessMessage> sent;
+    channel::EventForwarder::connectAll(&ch, [&sent](const channel::ProcessMessage& m) { sent << m; });
     for (const ExpectedEventRow& row : kExpectedEventRows) {
       sent.clear();
       const QString event = QString::fromLatin1(row.name);
@@ -271,10 +275,10 @@ class BridgeTest : public QObject {
   }
 
   void eventPayloads() {
-    QWidget window;
-    channel::Channel ch(&window);
-    QList<qtcef::ProcessMessage> sent;
-    channel::EventForwarder::connectAll(&ch, [&sent](const qtcef::ProcessMessage& m) { sent << m; });
+    ui::WebView window(peers());
+    channel::Channel ch(&window, peers());
+    QList<channel::ProcessMessage> sent;
+    channel::EventForwarder::connectAll(&ch, [&sent](const channel::ProcessMessage& m) { sent << m; });
 
     emit ch.player->onplaystate(2);
     emit ch.audio_player->onEnmeratorDevices(QStringLiteral("c"), {{"a", 1}}, {{"b", true}});
@@ -318,16 +322,15 @@ class BridgeTest : public QObject {
     QFETCH(int, which);
     QFETCH(QString, event);
     QFETCH(QJsonArray, payload);
-    g_app->windowManager = new ui::WindowManager;
-    QWidget first_window;
-    QWidget second_window;
-    channel::Channel first(&first_window);
-    channel::Channel second(&second_window);
-    QList<qtcef::ProcessMessage> sent;
-    auto collect = [&sent](const qtcef::ProcessMessage& m) { sent << m; };
+    ui::WebView first_window(peers());
+    ui::WebView second_window(peers());
+    channel::Channel first(&first_window, peers());
+    channel::Channel second(&second_window, peers());
+    QList<channel::ProcessMessage> sent;
+    auto collect = [&sent](const channel::ProcessMessage& m) { sent << m; };
     channel::EventForwarder::connectAll(&first, collect);
     channel::EventForwarder::connectAll(&second, collect);
-    service::SignalManager* hub = g_app->signalManager;
+    service::SignalManager* hub = wired_->signalManager;
     switch (which) {
       case 0: emit hub->onPlayLocalMusic(QStringLiteral("/m/a.mp3")); break;
       case 1: emit hub->onRequestChangeVolume(50); break;
@@ -336,15 +339,13 @@ class BridgeTest : public QObject {
       case 4: emit hub->onLrcRequestMouseScroll(1, 2, 3, 4); break;
       case 5: emit hub->onRequestDeleteFm(); break;
       case 6: emit hub->onRequestMainWindowClose(); break;
-      case 7: emit g_app->windowManager->onChooseColor("el", 1, 2, 3); break;
-      case 8: emit g_app->windowManager->onSelectFolder(true, "k", "/p"); break;
-      case 9: emit g_app->windowManager->onSelectFiles("k", 1, {"/a"}); break;
-      case 10: emit g_app->windowManager->onSaveFile("k", 0, "/s"); break;
+      case 7: emit wired_->windowManager->onChooseColor("el", 1, 2, 3); break;
+      case 8: emit wired_->windowManager->onSelectFolder(true, "k", "/p"); break;
+      case 9: emit wired_->windowManager->onSelectFiles("k", 1, {"/a"}); break;
+      case 10: emit wired_->windowManager->onSaveFile("k", 0, "/s"); break;
     }
-    delete g_app->windowManager;
-    g_app->windowManager = nullptr;
     QCOMPARE(sent.size(), 2);
-    for (const qtcef::ProcessMessage& m : sent) {
+    for (const channel::ProcessMessage& m : sent) {
       QCOMPARE(m.stringArgument(0), event);
       QCOMPARE(payloadArray(m.stringArgument(1)), payload);
     }
@@ -358,7 +359,7 @@ class BridgeTest : public QObject {
     const QStringList built = rowStates();
     expected_names.removeDuplicates();
     QCOMPARE(channel::MethodTable::pageFunctionNames(), expected_names);
-    QCOMPARE(qtcef::methodNameList(), expected_names);
+    QCOMPARE(channel::methodNameList(), expected_names);
 
     // The built rows, in order, are the dispatcher's entries, each with its row's types.
     const auto& entries = channel::MethodTable::entries();
@@ -480,8 +481,8 @@ class BridgeTest : public QObject {
 
   // ---- dispatcher ----
   void refusesWhatIsNotACall() {
-    QWidget window;
-    channel::Channel ch(&window);
+    ui::WebView window(peers());
+    channel::Channel ch(&window, peers());
     MessageCapture capture;
     QVERIFY(!channel::MethodDispatcher::dispatch({QStringLiteral("SignalEmit"), {"winhelper.getWindowOpacity", "[]", 1}}, ch));
     QVERIFY(!channel::MethodDispatcher::dispatch({QStringLiteral("MethodCall"), {}}, ch));
@@ -503,8 +504,8 @@ class BridgeTest : public QObject {
 
   void badJsonIsNeverAnswered() {
     QFETCH(QString, json);
-    QWidget window;
-    channel::Channel ch(&window);
+    ui::WebView window(peers());
+    channel::Channel ch(&window, peers());
     MessageCapture capture;
     QVERIFY(!channel::MethodDispatcher::dispatch(methodCall(QStringLiteral("winhelper.getWindowOpacity"), json), ch));
     QCOMPARE(MessageCapture::warnings().size(), 1);
@@ -514,8 +515,8 @@ class BridgeTest : public QObject {
   // Whatever text arrives, a call is answered exactly when it is well-formed JSON whose
   // arguments fit the method; nothing else happens to the program.
   void malformedTextIsNeverAnswered() {
-    QWidget window;
-    channel::Channel ch(&window);
+    ui::WebView window(peers());
+    channel::Channel ch(&window, peers());
     const QByteArray good = "[\"a \\\"title\\\"\"]";
     QList<QByteArray> texts;
     for (int cut = 0; cut < good.size(); ++cut) texts << good.left(cut);
@@ -564,8 +565,8 @@ class BridgeTest : public QObject {
 
   void unknownNamesAreNeverAnswered() {
     QFETCH(QString, name);
-    QWidget window;
-    channel::Channel ch(&window);
+    ui::WebView window(peers());
+    channel::Channel ch(&window, peers());
     MessageCapture capture;
     QStringList errors{"stale"};
     QVERIFY(!channel::MethodDispatcher::dispatch(methodCall(name, "[]"), ch, &errors));
@@ -596,8 +597,8 @@ class BridgeTest : public QObject {
     QFETCH(QString, name);
     QFETCH(QString, json);
     QFETCH(QStringList, errors);
-    QWidget window;
-    channel::Channel ch(&window);
+    ui::WebView window(peers());
+    channel::Channel ch(&window, peers());
     const QString title_before = window.windowTitle();
     MessageCapture capture;
     QStringList collected;
@@ -629,8 +630,8 @@ class BridgeTest : public QObject {
     QFETCH(QString, json);
     QFETCH(int, id);
     QFETCH(QJsonArray, result);
-    QWidget window;
-    channel::Channel ch(&window);
+    ui::WebView window(peers());
+    channel::Channel ch(&window, peers());
     MessageCapture capture;
     const auto answer = channel::MethodDispatcher::dispatch(methodCall(name, json, id), ch);
     QVERIFY(answer);
@@ -643,7 +644,7 @@ class BridgeTest : public QObject {
 
   // ---- winhelper on a real window ----
   void windowGeometryAndState() {
-    ui::WebView window;
+    ui::WebView window(peers());
     channel::Channel& ch = *window.webview()->channel();
     native::WinHelper* wh = ch.winhelper;
     QVERIFY(channel::MethodDispatcher::dispatch(methodCall("winhelper.setWindowTitle", "[\"歌 \\\"1\\\"\"]"), ch));
@@ -672,10 +673,10 @@ class BridgeTest : public QObject {
   }
 
   void showWindowWaitsForThePage() {
-    ui::WebView window;
+    ui::WebView window(peers());
     native::WinHelper* wh = window.webview()->channel()->winhelper;
-    QSignalSpy tray(g_app->signalManager, &service::SignalManager::onUpdateSystemTrayContextMenu);
-    QSignalSpy play(g_app->signalManager, &service::SignalManager::onPlayLocalMusic);
+    QSignalSpy tray(wired_->signalManager, &service::SignalManager::onUpdateSystemTrayContextMenu);
+    QSignalSpy play(wired_->signalManager, &service::SignalManager::onPlayLocalMusic);
     QSignalSpy status(wh, &native::WinHelper::onSizeStatus);
     {
       MessageCapture capture;
@@ -726,7 +727,7 @@ class BridgeTest : public QObject {
   }
 
   void raiseAndDestroy() {
-    QPointer<ui::WebView> window = new ui::WebView;
+    QPointer<ui::WebView> window = new ui::WebView(peers());
     channel::Channel& ch = *window->webview()->channel();
     QVERIFY(channel::MethodDispatcher::dispatch(methodCall("winhelper.bringWindowToTop", "[]"), ch));
     QVERIFY(window->isVisible());
@@ -738,7 +739,7 @@ class BridgeTest : public QObject {
   }
 
   void sizeWindowDoneReportsTheEdges() {
-    ui::WebView window;
+    ui::WebView window(peers());
     native::WinHelper* wh = window.webview()->channel()->winhelper;
     window.setGeometry(30, 40, 500, 300);
     QSignalSpy done(wh, &native::WinHelper::onsizeWindowDone);
@@ -751,13 +752,12 @@ class BridgeTest : public QObject {
   }
 
   void launchWindowOpensAWebWindow() {
-    ui::WebView window;
+    ui::WebView window(peers());
     channel::Channel& ch = *window.webview()->channel();
-    g_app->windowManager = new ui::WindowManager;
     QVERIFY(channel::MethodDispatcher::dispatch(
         methodCall("winhelper.launchWindow", "[\"vireola://vireola/bridge-test/page.html\",null,{\"resizable\":false}]"), ch));
-    QCOMPARE(g_app->windowManager->windows().size(), 1);
-    ui::WebView* launched = g_app->windowManager->windows().at(0);
+    QCOMPARE(wired_->windowManager->windows().size(), 1);
+    ui::WebView* launched = wired_->windowManager->windows().at(0);
     QVERIFY(launched != &window);
     QVERIFY(launched->webview()->channel() != &ch);
     // Hidden until its own page reports itself loaded.
@@ -765,14 +765,12 @@ class BridgeTest : public QObject {
     QStringList errors;
     QVERIFY(!channel::MethodDispatcher::dispatch(methodCall("winhelper.launchWindow", "[\"x\",\"position\",{}]"), ch, &errors));
     QCOMPARE(errors, QStringList{"Cannot cast arg1 to QVariantMap for native::WinHelper::launchWindow."});
-    QCOMPARE(g_app->windowManager->windows().size(), 1);
-    delete g_app->windowManager;
-    g_app->windowManager = nullptr;
+    QCOMPARE(wired_->windowManager->windows().size(), 1);
     delete launched;
   }
 
   void clipboard() {
-    ui::WebView window;
+    ui::WebView window(peers());
     channel::Channel& ch = *window.webview()->channel();
     native::WinHelper* wh = ch.winhelper;
     QClipboard* clipboard = QApplication::clipboard();
@@ -796,7 +794,7 @@ class BridgeTest : public QObject {
 
   // ---- a real page in a web window ----
   void pageCallsAndEvents() {
-    ui::WebView window;
+    ui::WebView window(peers());
     QCefWebview* webview = window.webview();
     QCOMPARE(webview->channel()->winhelper->window(), &window);
     window.resize(400, 300);
@@ -843,7 +841,7 @@ class BridgeTest : public QObject {
 
   void fullscreen() {
     QFETCH(bool, maximized);
-    ui::WebView window;
+    ui::WebView window(peers());
     channel::Channel& ch = *window.webview()->channel();
     window.setGeometry(60, 60, 480, 320);
     // Hidden, the window ignores the request.
@@ -906,7 +904,7 @@ class BridgeTest : public QObject {
     QFETCH(QPoint, moves);
     QFETCH(QPoint, grows);
     QFETCH(bool, resize);
-    ui::WebView window;
+    ui::WebView window(peers());
     channel::Channel& ch = *window.webview()->channel();
     window.setGeometry(200, 200, 300, 200);
     window.show();
@@ -941,7 +939,7 @@ class BridgeTest : public QObject {
   // The first page the program shows gives the main window its size, limits and title,
   // centres it and shows it.
   void entryPagePreparesTheMainWindow() {
-    ui::WebView window;
+    ui::WebView window(peers());
     window.load(QUrl(QStringLiteral("vireola://vireola/pub/checkdata.html")));
     QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), 60000);
     QVERIFY(window.is_main_window_);
@@ -956,7 +954,7 @@ class BridgeTest : public QObject {
 
   // The widget's channel goes with it, and with it every forwarder.
   void channelLivesWithItsWidget() {
-    auto* window = new ui::WebView;
+    auto* window = new ui::WebView(peers());
     QPointer<channel::Channel> ch = window->webview()->channel();
     QPointer<QObject> winhelper = ch->winhelper;
     QVERIFY(ch && winhelper);
@@ -964,6 +962,11 @@ class BridgeTest : public QObject {
     QVERIFY(ch.isNull());
     QVERIFY(winhelper.isNull());
   }
+ private:
+  // The peers of the web windows made here.
+  native::Peers peers() { return wired_->peers(); }
+
+  tests::WiredManagers* wired_ = nullptr;
 };
 
 TG_TEST_MAIN_APP(BridgeTest)

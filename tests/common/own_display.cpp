@@ -9,6 +9,12 @@
 
 namespace tests {
 
+namespace {
+
+constexpr int kChildTimeoutMs = 180000;
+
+}  // namespace
+
 bool onOwnDisplay(const char* variable) { return qgetenv(variable) == "own-display"; }
 
 void runOnOwnDisplay(const char* variable, const QStringList& arguments) {
@@ -43,8 +49,16 @@ void runOnOwnDisplay(const char* variable, const QStringList& arguments) {
   child.setProcessEnvironment(environment);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(QCoreApplication::applicationFilePath(), arguments);
-  const bool finished = child.waitForFinished(300000);
-  const QByteArray output = child.readAll();
+  // Well inside Qt Test's own limit for one test function (300 s), so that a stuck child
+  // is stopped here and its output shown, rather than the whole program killed.
+  const bool finished = child.waitForFinished(kChildTimeoutMs);
+  if (!finished) {
+    child.kill();
+    child.waitForFinished(10000);
+  }
+  const QByteArray output =
+      (finished ? QByteArray() : QByteArray("the child did not finish within its time and was stopped\n")) +
+      child.readAll();
   window_manager.terminate();
   window_manager.waitForFinished(30000);
   xvfb.terminate();

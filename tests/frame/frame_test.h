@@ -27,6 +27,9 @@ class FrameTest : public QObject {
   void fileNames_data();
   void fileNames();
   void uniqueFilePath();
+  void resolveInsideFolder_data();
+  void resolveInsideFolder();
+  void moveFileAcrossFileSystems();
   void textFiles();
   void threadManagerThreads();
   void workerObjectDeletedAfterItsSlot();
@@ -63,6 +66,11 @@ class FrameTest : public QObject {
   void secondInstanceHandsOver_data();
   void secondInstanceHandsOver();
   void noSessionBusRunsAsFirstInstance();
+
+  // test_debugging_switches.cpp: no remote debugging through arguments or environment
+  void inheritedFlagsWithoutDebugging_data();
+  void inheritedFlagsWithoutDebugging();
+  void noDebuggingPortFromEnvironment();
 
   // test_logging.cpp (last: the log manager takes over Qt's message handler)
   void logFormat_data();

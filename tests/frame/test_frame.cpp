@@ -13,10 +13,12 @@
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
 #include "app/application.h"
+#include "app/manager_wiring.h"
 #include "app/argument_list.h"
 #include "base/file_util.h"
 #include "base/text_file.h"
@@ -27,8 +29,20 @@
 #include "service/signal_manager.h"
 #include "service/settings_manager.h"
 #include "service/thread_manager.h"
+#include "service/album_cover_cache.h"
+#include "service/download_manager.h"
+#include "service/local_music_manager.h"
+#include "service/local_music_slave.h"
+#include "service/lrc_manager.h"
+#include "service/media_metadata.h"
+#include "service/media_player.h"
+#include "service/media_player_cache.h"
+#include "service/storage_manager.h"
 #include "service/url_manager.h"
 #include "tests/common/test_environment.h"
+#include "service/skin_manager.h"
+#include "ui/views/desktop_lyrics.h"
+#include "ui/views/mini_player.h"
 #include "ui/window_manager.h"
 #include "tests/frame/frame_test.h"
 
@@ -418,34 +432,134 @@ void FrameTest::urlTable() {
   QCOMPARE(urls.getUrl("feedback"), QStringLiteral("http://a/f"));
 }
 
+namespace {
+
+// The application's managers in their creation order and in their deletion order, as
+// the program is specified to make and delete them.
+const QStringList kCreationOrder = {
+    "signalManager",   "logManager",       "threadManager",   "settingsManager", "resourcesManager",
+    "commandLine",     "feedbackManager",  "keybinder",       "localMusicManager", "localMusicSlave",
+    "albumCoverCache", "downloadManager",  "skinManager",     "mediaPlayerCache", "mediaMetadata",
+    "mediaPlayer",     "dbusManager",      "cookieJar",       "urlManager",      "systemTrayIcon",
+    "popupMenuManager", "processManager",  "storageManager",  "lrcManager",      "proxyManager",
+    "desktopLyrics",   "miniPlayer",       "windowManager"};
+const QStringList kDeletionOrder = {
+    "cookieJar",        "commandLine",     "dbusManager",      "feedbackManager", "keybinder",
+    "localMusicManager", "localMusicSlave", "lrcManager",      "desktopLyrics",   "miniPlayer",
+    "windowManager",    "mediaPlayer",     "popupMenuManager", "proxyManager",    "processManager",
+    "resourcesManager", "signalManager",   "skinManager",      "systemTrayIcon",  "urlManager",
+    "mediaMetadata",    "storageManager",  "settingsManager",  "albumCoverCache", "downloadManager",
+    "mediaPlayerCache", "threadManager",   "logManager"};
+
+QStringList names(const QList<ManagerId>& ids) {
+  QStringList result;
+  for (const ManagerId id : ids) {
+    result << QString::fromLatin1(ManagerWiring::name(id));
+  }
+  return result;
+}
+
+// The managers of a list that this program has, in the list's order.
+QStringList built(const QStringList& order) {
+  QStringList result;
+  for (const ManagerId id : ManagerWiring::creationOrder()) {
+    if (ManagerWiring::isBuilt(id) && order.contains(QString::fromLatin1(ManagerWiring::name(id)))) {
+      result << QString::fromLatin1(ManagerWiring::name(id));
+    }
+  }
+  std::sort(result.begin(), result.end(),
+            [&order](const QString& a, const QString& b) { return order.indexOf(a) < order.indexOf(b); });
+  return result;
+}
+
+// Each manager of the set by its member name (null members left out).
+QList<QPair<QString, QObject*>> managerObjects(const Managers& m) {
+  QList<QPair<QString, QObject*>> objects = {
+      {"signalManager", m.signalManager},       {"logManager", m.logManager},
+      {"threadManager", m.threadManager},       {"settingsManager", m.settingsManager},
+      {"commandLine", m.commandLine},           {"localMusicManager", m.localMusicManager},
+      {"localMusicSlave", m.localMusicSlave},   {"albumCoverCache", m.albumCoverCache},
+      {"downloadManager", m.downloadManager},   {"skinManager", m.skinManager},
+      {"mediaPlayerCache", m.mediaPlayerCache},
+      {"mediaMetadata", m.mediaMetadata},       {"mediaPlayer", m.mediaPlayer},
+      {"urlManager", m.urlManager},             {"processManager", m.processManager},
+      {"storageManager", m.storageManager},     {"lrcManager", m.lrcManager},
+      {"proxyManager", m.proxyManager},         {"desktopLyrics", m.desktopLyrics},
+      {"miniPlayer", m.miniPlayer},             {"windowManager", m.windowManager}};
+  objects.erase(std::remove_if(objects.begin(), objects.end(), [](const auto& entry) { return !entry.second; }),
+                objects.end());
+  return objects;
+}
+
+}  // namespace
+
 void FrameTest::managersCreatedAndDeletedInOrder() {
+  // The wiring's tables hold all 28 managers in both orders.
+  QCOMPARE(names(ManagerWiring::creationOrder()), kCreationOrder);
+  QCOMPARE(names(ManagerWiring::deletionOrder()), kDeletionOrder);
+
+  // The sequences the wiring goes through: the managers this program has, in order.
+  {
+    Managers managers;
+    ManagerWiring wiring(managers, g_app, nullptr);
+    QStringList created;
+    QStringList deleted;
+    wiring.created = [&created](ManagerId id) { created << QString::fromLatin1(ManagerWiring::name(id)); };
+    wiring.deleting = [&deleted](ManagerId id) { deleted << QString::fromLatin1(ManagerWiring::name(id)); };
+    wiring.create();
+    QCOMPARE(created, built(kCreationOrder));
+    wiring.destroy();
+    QCOMPARE(deleted, built(kDeletionOrder));
+  }
+
+  // The application's own set: every manager it has is made, named and on no parent;
+  // the deletions, seen from the objects themselves, follow the deletion order.
   QVERIFY(g_app);
   QVERIFY(!g_app->signalManager);
   g_app->initManagers();
-  const QList<QPair<QObject*, QString>> created = {
-      {g_app->signalManager, "signal_manager"},   {g_app->logManager, "log_manager"},
-      {g_app->threadManager, "thread_manager"},   {g_app->settingsManager, "settings_manager"},
-      {g_app->commandLine, "command_line"},       {g_app->urlManager, "url_manager"},
-      {g_app->processManager, "process_manager"}, {g_app->proxyManager, "proxy_manager"},
-      {g_app->windowManager, "window_manager"},
-  };
-  for (const auto& entry : created) {
-    QVERIFY2(entry.first, qPrintable(entry.second));
-    QCOMPARE(entry.first->objectName(), entry.second);
-    QVERIFY(!entry.first->parent());
+  const QList<QPair<QString, QString>> object_names = {
+      {"signalManager", "signal_manager"},   {"logManager", "log_manager"},
+      {"threadManager", "thread_manager"},   {"settingsManager", "settings_manager"},
+      {"commandLine", "command_line"},       {"urlManager", "url_manager"},
+      {"processManager", "process_manager"}, {"proxyManager", "proxy_manager"},
+      {"windowManager", "window_manager"},   {"localMusicManager", "local_music_library"},
+      {"localMusicSlave", "local_music_slave"}, {"albumCoverCache", "album_cover_cache"},
+      {"downloadManager", "download_manager"}, {"mediaPlayerCache", "media_player_cache"},
+      {"mediaMetadata", "media_metadata"},   {"mediaPlayer", "mediaplayer"},
+      {"storageManager", "storage_manager"}, {"lrcManager", "lrc_manager"},
+      {"skinManager", "skin_manager"},       {"desktopLyrics", "desktop_lyrics"},
+      {"miniPlayer", "mini_player"}};
+  const QList<QPair<QString, QObject*>> objects = managerObjects(*g_app);
+  QCOMPARE(objects.size(), built(kCreationOrder).size());
+  QStringList deleted;
+  for (const auto& entry : objects) {
+    QObject* object = entry.second;
+    const auto name = std::find_if(object_names.begin(), object_names.end(),
+                                   [&entry](const auto& known) { return known.first == entry.first; });
+    QVERIFY2(name != object_names.end(), qPrintable(entry.first));
+    QCOMPARE(object->objectName(), name->second);
+    QVERIFY(!object->parent());
+    const QString member = entry.first;
+    // A child on the main thread reports its manager's deletion (the media player drops
+    // its own connections on its way out); one on a worker thread reports itself.
+    QObject* reporter = object->thread() == QThread::currentThread() ? new QObject(object) : object;
+    QObject::connect(reporter, &QObject::destroyed, [&deleted, member] { deleted << member; });
   }
+  // Each worker-thread manager is on its thread.
+  const service::ThreadManager* threads = g_app->threadManager;
+  QCOMPARE(g_app->albumCoverCache->thread(), threads->downloadThread);
+  QCOMPARE(g_app->downloadManager->thread(), threads->downloadThread);
+  QCOMPARE(g_app->mediaPlayerCache->thread(), threads->mediaCacheThread);
+  QCOMPARE(g_app->localMusicSlave->thread(), threads->backgroundThread);
+  QCOMPARE(g_app->mediaMetadata->thread(), threads->backgroundThread);
+  QCOMPARE(g_app->storageManager->thread(), threads->storageThread);
+  QCOMPARE(g_app->localMusicManager->thread(), threads->libraryThread);
+  QCOMPARE(g_app->mediaPlayer->thread(), QThread::currentThread());
   QVERIFY(file_util::GetCacheDir().exists("Logs"));
   QPointer<QThread> worker = g_app->threadManager->backgroundThread;
   g_app->deleteManagers();
-  QVERIFY(!g_app->signalManager);
-  QVERIFY(!g_app->logManager);
-  QVERIFY(!g_app->threadManager);
-  QVERIFY(!g_app->settingsManager);
-  QVERIFY(!g_app->commandLine);
-  QVERIFY(!g_app->urlManager);
-  QVERIFY(!g_app->processManager);
-  QVERIFY(!g_app->proxyManager);
-  QVERIFY(!g_app->windowManager);
+  QCOMPARE(deleted, built(kDeletionOrder));
+  QVERIFY(managerObjects(*g_app).isEmpty());
   // No worker thread is left running.
   QVERIFY(!worker);
 }

@@ -13,6 +13,7 @@
 #include "app/unix_signal_watcher.h"
 #include "service/process_manager.h"
 #include "service/running_instance.h"
+#include "tests/common/wired_managers.h"
 #include "tests/frame/frame_test.h"
 
 namespace {
@@ -99,7 +100,10 @@ void FrameTest::exitEndsLoopAndRestartReleasesName() {
   QObject mpris_object;
   QVERIFY(QDBusConnection::sessionBus().registerObject(kObjectPath, &mpris_object));
 
-  auto* processes = new service::ProcessManager();
+  // Wired as in the program: its request to close every window goes to the window
+  // manager, which (with no window open) ends the loop at once.
+  tests::WiredManagers managers({ManagerId::processManager}, g_app);
+  service::ProcessManager* processes = managers.processManager;
   QCOMPARE(processes->objectName(), QStringLiteral("process_manager"));
   QElapsedTimer timer;
   timer.start();
@@ -113,7 +117,7 @@ void FrameTest::exitEndsLoopAndRestartReleasesName() {
   // A restart is pending: the name goes with the process manager, before the new
   // process could look for it.
   QVERIFY(observer.interface()->isServiceRegistered(kServiceName));
-  delete processes;
+  managers.destroy({ManagerId::processManager});
   QVERIFY(!observer.interface()->isServiceRegistered(kServiceName));
 
   // The command starts as an argument list: nothing in it reaches a shell.

@@ -32,6 +32,7 @@
 #include "service/thread_manager.h"
 #include "tests/common/page_log.h"
 #include "tests/common/test_environment.h"
+#include "tests/common/wired_managers.h"
 #include "ui/views/web_view.h"
 
 namespace {
@@ -145,22 +146,6 @@ const bool g_scheme_registered = [] {
   return true;
 }();
 
-// Deletes a manager the way the program does: on its own thread, after the slot in hand.
-template <typename T>
-void deleteOnItsThread(T*& object) {
-  if (!object) {
-    return;
-  }
-  T* doomed = object;
-  object = nullptr;
-  QThread* home = doomed->thread();
-  if (home != QThread::currentThread() && home->isRunning()) {
-    QMetaObject::invokeMethod(doomed, [doomed] { delete doomed; }, Qt::BlockingQueuedConnection);
-  } else {
-    delete doomed;
-  }
-}
-
 }  // namespace
 
 class LibraryTest : public QObject {
@@ -194,6 +179,7 @@ class LibraryTest : public QObject {
   void watcherUnknownWatchKeepsLaterEvents();
   void watcherTwiceAndRemoved();
   void watcherLinkLoop();
+  void watcherLinksVisitEachFolderOnce();
   void watcherRootAsGiven();
 
   // Local music library.
@@ -228,6 +214,7 @@ class LibraryTest : public QObject {
 
   QString dbPath() const { return tmp_->filePath(QStringLiteral("test.db")); }
 
+  tests::WiredManagers* wired_ = nullptr;
   QTemporaryDir* tmp_ = nullptr;
   QObject* owner_ = nullptr;
   service::DatabaseWorker* db_ = nullptr;
@@ -235,14 +222,13 @@ class LibraryTest : public QObject {
 
 void LibraryTest::initTestCase() {
   QVERIFY(g_scheme_registered);
-  g_app->signalManager = new service::SignalManager;
   QWebEngineProfile::defaultProfile()->installUrlSchemeHandler("vireola", new qtcef::SchemeHandler(this));
-  g_app->threadManager = new service::ThreadManager;
-  g_app->mediaMetadata = new service::MediaMetadata;
+  wired_ = new tests::WiredManagers({ManagerId::signalManager, ManagerId::mediaMetadata});
 }
 
 void LibraryTest::cleanupTestCase() {
-  g_app->deleteManagers();
+  delete wired_;
+  wired_ = nullptr;
 }
 
 void LibraryTest::init() {
@@ -254,8 +240,8 @@ void LibraryTest::init() {
 }
 
 void LibraryTest::cleanup() {
-  deleteOnItsThread(g_app->localMusicManager);
-  deleteOnItsThread(g_app->localMusicSlave);
+  // Deleted on their own threads, after the slot in hand; the threads go on.
+  wired_->destroy({ManagerId::localMusicManager, ManagerId::localMusicSlave});
   delete owner_;
   owner_ = nullptr;
   db_ = nullptr;
@@ -489,6 +475,8 @@ void LibraryTest::busyConnectionWaits() {
 service::FilesystemWatcher* LibraryTest::startWatcher(const QString& root, WatchLog** log) {
   auto* watcher = new service::FilesystemWatcher;
   watcher->setParent(nullptr);
+  // Where the program's watchers run.
+  watcher->moveToThread(wired_->threadManager->backgroundThread);
   *log = new WatchLog(watcher);
   (*log)->setParent(owner_);
   connect(owner_, &QObject::destroyed, watcher, [watcher] { watcher->deleteLater(); });
@@ -622,11 +610,42 @@ void LibraryTest::watcherLinkLoop() {
   QTRY_COMPARE_WITH_TIMEOUT(log->entries.value(0), "fileAdded|" + r + "/a/x.mp3", 30000);
 }
 
+// Each level links twice to the next: the walk watches every real folder once instead
+// of every path through the links (2^depth of them), and a link out of the watched tree
+// (here to the folder beside it, and to "/") is not followed at all.
+void LibraryTest::watcherLinksVisitEachFolderOnce() {
+  const QString r = tmp_->filePath("T");
+  const QString outside = tmp_->filePath("Outside");
+  QVERIFY(makeDir(outside));
+  constexpr int kDepth = 12;
+  QString level = r;
+  for (int i = 0; i < kDepth; ++i) {
+    const QString next = level + QStringLiteral("/l%1").arg(i);
+    QVERIFY(makeDir(next));
+    QVERIFY(QFile::link(next, level + "/a"));
+    QVERIFY(QFile::link(next, level + "/b"));
+    level = next;
+  }
+  QVERIFY(QFile::link(outside, r + "/out"));
+  QVERIFY(QFile::link("/", r + "/slash"));
+  WatchLog* log = nullptr;
+  service::FilesystemWatcher* watcher = startWatcher(r, &log);
+  QCOMPARE(watcher->watchCount(), 1 + kDepth);
+
+  QVERIFY(touch(outside + "/x.mp3"));
+  QVERIFY(touch(level + "/y.mp3"));
+  QTRY_VERIFY_WITH_TIMEOUT(!log->entries.isEmpty(), 30000);
+  drain(watcher);
+  QCOMPARE(log->entries.value(0), "fileAdded|" + level + "/y.mp3");
+  for (const QString& entry : log->entries) {
+    QVERIFY2(!entry.contains("x.mp3"), qPrintable(entry));
+  }
+}
+
 void LibraryTest::startLibrary() {
   QFile::remove(offlineDbPath());
   QVERIFY(QDir().mkpath(fixtureDir()));
-  g_app->localMusicManager = new service::LocalMusicManager;
-  g_app->localMusicSlave = new service::LocalMusicSlave;
+  wired_->create({ManagerId::localMusicManager, ManagerId::localMusicSlave});
 }
 
 QVariantList LibraryTest::query(const QString& sql, const QVariantList& values) {
@@ -641,7 +660,7 @@ QVariantList LibraryTest::query(const QString& sql, const QVariantList& values) 
 }
 
 QVariantMap LibraryTest::addLibrary(const QString& key, int song_limit, QList<int>* progress, int* observed) {
-  service::LocalMusicManager* library = g_app->localMusicManager;
+  service::LocalMusicManager* library = wired_->localMusicManager;
   QSignalSpy progress_spy(library, &service::LocalMusicManager::onAddProgress);
   QSignalSpy end_spy(library, &service::LocalMusicManager::onAddEnd);
   QSignalSpy observe_spy(library, &service::LocalMusicManager::onObserveLibrary);
@@ -756,7 +775,7 @@ void LibraryTest::scanMyMusic() {
   const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
   QVERIFY(music.startsWith(QDir::homePath()));
   QVERIFY(copyTo(makeMp3(fixtureDir(), 31, "Mine", "Me", "Ours"), music + "/mine.mp3"));
-  QCOMPARE(g_app->localMusicManager->getLibraryPath("<download>"),
+  QCOMPARE(wired_->localMusicManager->getLibraryPath("<download>"),
            QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
   QCOMPARE(addLibrary("<mymusic>", 10).value("dirs").toStringList(), QStringList{"<mymusic>"});
   const QVariantList rows = query("SELECT dir, librarypath FROM track");
@@ -811,7 +830,7 @@ void LibraryTest::removeItems() {
   const QString hide_id = md5(lib + "/hide.mp3");
   const QString gone_id = md5(lib + "/gone.mp3");
 
-  service::LocalMusicManager* library = g_app->localMusicManager;
+  service::LocalMusicManager* library = wired_->localMusicManager;
   QSignalSpy done(library, &service::LocalMusicManager::onRemoveLibraryItems);
   // The path sent along never decides which file goes: the row's own file does.
   emit library->removeLibraryItems(QVariantList{
@@ -850,7 +869,7 @@ void LibraryTest::removeLibraryByKey() {
   QVERIFY(!addLibrary(lib, 100).isEmpty());
   QVERIFY(!addLibrary(other, 100).isEmpty());
 
-  service::LocalMusicManager* library = g_app->localMusicManager;
+  service::LocalMusicManager* library = wired_->localMusicManager;
   QSignalSpy removed(library, &service::LocalMusicManager::onRemoveLibrary);
   emit library->removeLibrary(lib);
   QVERIFY(waitForCount(removed, 1));
@@ -866,12 +885,12 @@ void LibraryTest::watchedFolderFollowsFiles() {
   QVERIFY(QDir().mkpath(outside));
   const QString song = makeMp3(fixtureDir(), 31, "Song", "A", "B");
 
-  service::LocalMusicManager* library = g_app->localMusicManager;
+  service::LocalMusicManager* library = wired_->localMusicManager;
   QSignalSpy observed(library, &service::LocalMusicManager::onObserveLibrary);
   emit library->observeLibrary(lib);
   emit library->observeLibrary("<other>");
   drain(library);
-  drain(g_app->localMusicSlave);  // the watcher shares its thread
+  drain(wired_->localMusicSlave);  // the watcher shares its thread
 
   auto ids = [this]() { return column(query("SELECT id FROM track ORDER BY id"), "id"); };
   // A finished file moved in is imported.
@@ -896,7 +915,7 @@ void LibraryTest::watchedFolderFollowsFiles() {
   // After the watch is dropped, nothing more is imported.
   emit library->removeObserveLibrary(lib);
   drain(library);
-  drain(g_app->localMusicSlave);
+  drain(wired_->localMusicSlave);
   QVERIFY(copyTo(song, outside + "/late.mp3"));
   QVERIFY(QFile::rename(outside + "/late.mp3", lib + "/late.mp3"));
   // A second library, watched afterwards, proves the events have been handled.
@@ -904,7 +923,7 @@ void LibraryTest::watchedFolderFollowsFiles() {
   QVERIFY(QDir().mkpath(second));
   emit library->observeLibrary(second);
   drain(library);
-  drain(g_app->localMusicSlave);
+  drain(wired_->localMusicSlave);
   QVERIFY(copyTo(song, outside + "/marker.mp3"));
   QVERIFY(QFile::rename(outside + "/marker.mp3", second + "/marker.mp3"));
   QTRY_COMPARE_WITH_TIMEOUT(ids(), QStringList{md5(second + "/marker.mp3")}, 60000);
@@ -959,7 +978,7 @@ void LibraryTest::pageSql() {
     QVERIFY(ok);
   }
 
-  service::LocalMusicSlave* slave = g_app->localMusicSlave;
+  service::LocalMusicSlave* slave = wired_->localMusicSlave;
   QSignalSpy done(slave, &service::LocalMusicSlave::onExecSqlDone);
   if (asList) {
     emit slave->execTransaction("q1", sql);
@@ -986,8 +1005,8 @@ void LibraryTest::pageSqlDuringScan() {
   for (int i = 0; i < 150; ++i) {
     QVERIFY(copyTo(song, lib + QStringLiteral("/%1.mp3").arg(i)));
   }
-  service::LocalMusicManager* library = g_app->localMusicManager;
-  service::LocalMusicSlave* slave = g_app->localMusicSlave;
+  service::LocalMusicManager* library = wired_->localMusicManager;
+  service::LocalMusicSlave* slave = wired_->localMusicSlave;
   QSignalSpy end(library, &service::LocalMusicManager::onAddEnd);
   QSignalSpy answers(slave, &service::LocalMusicSlave::onExecSqlDone);
   emit library->addLibrary(lib, 10);
@@ -1015,7 +1034,7 @@ void LibraryTest::pageDrivesTheLibrary() {
   QVERIFY(copyTo(makeMp3(fixtureDir(), 31, "Zed", "C", "Al"), lib + "/z.mp3"));
 
   // The services exist before the window, whose bridge object connects to them.
-  ui::WebView window;
+  ui::WebView window(wired_->peers());
   QCefWebview* webview = window.webview();
   window.resize(400, 300);
   window.load(QUrl(QStringLiteral("vireola://vireola/library-test/page.html")));
@@ -1081,8 +1100,8 @@ void LibraryTest::pageDrivesTheLibrary() {
   QTRY_VERIFY_WITH_TIMEOUT(!page.first("onremovelibraryitems").isNull() && !page.first("observe").isNull(), 30000);
   QCOMPARE(page.first("onremovelibraryitems"), QJsonValue(QJsonArray{QJsonObject{{"fail", QJsonArray()}}}));
   QCOMPARE(query("SELECT ignored FROM track WHERE id = ?", {md5(lib + "/a.mp3")})[0].toMap().value("ignored").toInt(), 1);
-  drain(g_app->localMusicManager);
-  drain(g_app->localMusicSlave);  // the watcher shares its thread
+  drain(wired_->localMusicManager);
+  drain(wired_->localMusicSlave);  // the watcher shares its thread
   const int observed_before = page.entries().size();
   QVERIFY(copyTo(makeMp3(fixtureDir(), 31, "New", "N", "Al"), outside + "/n.mp3"));
   QVERIFY(QFile::rename(outside + "/n.mp3", lib + "/n.mp3"));

@@ -20,6 +20,7 @@
 #include "service/settings_manager.h"
 #include "service/thread_manager.h"
 #include "tests/common/test_environment.h"
+#include "tests/common/wired_managers.h"
 
 using service::AudioTags;
 using service::CueSheet;
@@ -156,7 +157,9 @@ class MetadataTest : public QObject {
   QString cover_;
   QByteArray cover_bytes_;
 
-  MediaMetadata* metadata() { return g_app->mediaMetadata; }
+  MediaMetadata* metadata() { return wired_->mediaMetadata; }
+
+  tests::WiredManagers* wired_ = nullptr;
 
   QString copyOf(const QString& source, const QString& name) {
     const QString path = dir_.filePath(name);
@@ -175,10 +178,8 @@ class MetadataTest : public QObject {
  private slots:
   void initTestCase() {
     QVERIFY(dir_.isValid());
-    g_app->threadManager = new service::ThreadManager;
-    g_app->settingsManager = new service::SettingsManager;
-    g_app->mediaMetadata = new service::MediaMetadata;
-    QCOMPARE(metadata()->thread(), g_app->threadManager->backgroundThread);
+    wired_ = new tests::WiredManagers({ManagerId::mediaMetadata});
+    QCOMPARE(metadata()->thread(), wired_->threadManager->backgroundThread);
     QCOMPARE(metadata()->objectName(), QStringLiteral("media_metadata"));
 
     tone_mp3_ = dir_.filePath(QStringLiteral("tone.mp3"));
@@ -197,7 +198,10 @@ class MetadataTest : public QObject {
     cover_bytes_ = cover_file.readAll();
   }
 
-  void cleanupTestCase() { g_app->deleteManagers(); }
+  void cleanupTestCase() {
+    delete wired_;
+    wired_ = nullptr;
+  }
 
   // ---- the comment cipher ----
 
@@ -281,17 +285,17 @@ class MetadataTest : public QObject {
 
   void commentRoundTripUsesTheKeySetting() {
     const QString text = QStringLiteral("{\"id\":\"7\",\"name\":\"夜曲\"}");
-    const QString comment = MediaMetadata::encodeComment(text);
+    const QString comment = metadata()->encodeComment(text);
     QVERIFY(comment.startsWith(QLatin1String("482 key(Don't modify):")));
     QCOMPARE(comment.mid(22), opensslEncrypt(text.toUtf8(), kDefaultKey, true));
-    QCOMPARE(MediaMetadata::decodeComment(comment), text);
+    QCOMPARE(metadata()->decodeComment(comment), text);
     // Garbage after the marker gives an empty text, never a crash.
-    QCOMPARE(MediaMetadata::decodeComment(QStringLiteral("482 key(Don't modify):\x01\xff" "abc")), QString());
+    QCOMPARE(metadata()->decodeComment(QStringLiteral("482 key(Don't modify):\x01\xff" "abc")), QString());
 
-    g_app->settingsManager->setValue(QStringLiteral("ServiceStorage"), QStringLiteral("comment-key"),
+    wired_->settingsManager->setValue(QStringLiteral("ServiceStorage"), QStringLiteral("comment-key"),
                                      QStringLiteral("another-key-0123"));
-    const QString other = MediaMetadata::encodeComment(text);
-    g_app->settingsManager->setValue(QStringLiteral("ServiceStorage"), QStringLiteral("comment-key"),
+    const QString other = metadata()->encodeComment(text);
+    wired_->settingsManager->setValue(QStringLiteral("ServiceStorage"), QStringLiteral("comment-key"),
                                      QString::fromLatin1(kDefaultKey));
     QCOMPARE(other.mid(22), opensslEncrypt(text.toUtf8(), "another-key-0123", true));
     QVERIFY(other != comment);
@@ -450,22 +454,27 @@ class MetadataTest : public QObject {
                      .toHex()));
   }
 
+  // Each row's outcome: refused (an error with its reason, no audio file, no tracks), or
+  // read with the tracks it names.
   void cueBadInput_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("exists");
-    QTest::newRow("missing file") << QByteArray() << false;
-    QTest::newRow("empty file") << QByteArray() << true;
-    QTest::newRow("garbage") << QByteArray("\x01\x02garbage \xff\xfe zz\n", 16) << true;
-    QTest::newRow("binary with nul") << QByteArray("FILE \"a\0b\" WAVE\n\0\0\x80", 20) << true;
-    QTest::newRow("no tracks") << QByteArray("TITLE \"x\"\nFILE \"a.wav\" WAVE\n") << true;
+    QTest::addColumn<int>("tracks");  // -1: refused
+    QTest::newRow("missing file") << QByteArray() << false << -1;
+    QTest::newRow("empty file") << QByteArray() << true << -1;
+    QTest::newRow("garbage") << QByteArray("\x01\x02garbage \xff\xfe zz\n", 16) << true << -1;
+    QTest::newRow("binary with nul") << QByteArray("FILE \"a\0b\" WAVE\n\0\0\x80", 20) << true << -1;
+    QTest::newRow("no tracks") << QByteArray("TITLE \"x\"\nFILE \"a.wav\" WAVE\n") << true << -1;
     QTest::newRow("absurd start") << QByteArray("FILE \"a.wav\" WAVE\n TRACK 01 AUDIO\n  INDEX 01 99999:59:74\n")
-                                  << true;
-    QTest::newRow("track without file") << QByteArray("TRACK 01 AUDIO\n INDEX 01 00:00:00\n") << true;
+                                  << true << -1;
+    // Without a FILE line the track is read, but it names no audio file.
+    QTest::newRow("track without file") << QByteArray("TRACK 01 AUDIO\n INDEX 01 00:00:00\n") << true << 1;
   }
 
   void cueBadInput() {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, exists);
+    QFETCH(int, tracks);
     const QString path = dir_.filePath(QStringLiteral("bad.cue"));
     QFile::remove(path);
     if (exists) {
@@ -477,17 +486,11 @@ class MetadataTest : public QObject {
     const QList<QVariant> answer = spy.takeFirst();
     QCOMPARE(answer[0].toString(), QStringLiteral("cue-1"));
     const QVariantMap info = answer[2].toMap();
-    if (answer[1].toInt() == 0) {
-      // libcue accepted it: whatever it found is well-formed.
-      QVERIFY(answer[3].toString().isEmpty());
-      QVERIFY(!info.value(QStringLiteral("tracks")).toList().isEmpty());
-      return;
-    }
-    QCOMPARE(answer[1].toInt(), 1);
-    QVERIFY(!answer[3].toString().isEmpty());
+    QCOMPARE(answer[1].toInt(), tracks < 0 ? 1 : 0);
+    QCOMPARE(answer[3].toString().isEmpty(), tracks >= 0);
     QCOMPARE(info.value(QStringLiteral("cuepath")).toString(), path);
     QVERIFY(info.value(QStringLiteral("audiopath")).toString().isEmpty());
-    QVERIFY(info.value(QStringLiteral("tracks")).toList().isEmpty());
+    QCOMPARE(info.value(QStringLiteral("tracks")).toList().size(), qMax(tracks, 0));
   }
 
   void cueTooLarge() {
@@ -569,6 +572,18 @@ class MetadataTest : public QObject {
     QCOMPARE(tags.file_size, QFileInfo(path).size());
   }
 
+  void readsWesternId3v1() {
+    const QString path = copyOf(tone_mp3_, QStringLiteral("western.mp3"));
+    QVERIFY(appendBytes(path, id3v1(QStringLiteral("Café Olé").toLatin1(), QStringLiteral("Motörhead").toLatin1(),
+                                    QStringLiteral("Ærø Ånd").toLatin1())));
+    bool ok = false;
+    const AudioTags tags = metadata()->readAudioTags(path, &ok);
+    QVERIFY(ok);
+    QCOMPARE(tags.title, QStringLiteral("Café Olé"));
+    QCOMPARE(tags.artist, QStringLiteral("Motörhead"));
+    QCOMPARE(tags.album, QStringLiteral("Ærø Ånd"));
+  }
+
   void readsId3v2Encodings_data() {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("title");
@@ -593,6 +608,20 @@ class MetadataTest : public QObject {
         << QStringLiteral("import sys\nfrom mutagen.id3 import ID3,TIT2\nt=ID3()\n"
                           "t.add(TIT2(encoding=1,text='Caf\u00e9 \u00e0 Paris'))\nt.save(sys.argv[1],v2_version=4)\n")
         << QStringLiteral("Café à Paris") << QString();
+    // Western names in Latin-1 frames are not legacy Chinese: no byte pair is GB2312.
+    QTest::newRow("latin-1 western title and comment")
+        << QStringLiteral("import sys\nfrom mutagen.id3 import ID3,TIT2,TPE1,COMM\nt=ID3()\n"
+                          "t.add(TIT2(encoding=0,text='Caf\u00e9 Ol\u00e9'))\n"
+                          "t.add(TPE1(encoding=0,text='Mot\u00f6rhead'))\n"
+                          "t.add(COMM(encoding=0,lang='eng',desc='',text='\u00c6r\u00f8 \u00c5nd'))\n"
+                          "t.save(sys.argv[1],v2_version=3)\n")
+        << QStringLiteral("Café Olé") << QStringLiteral("Ærø Ånd");
+    QTest::newRow("latin-1 frames, one western and one gb")
+        << QStringLiteral("import sys\nfrom mutagen.id3 import ID3,TIT2,COMM\nt=ID3()\n"
+                          "t.add(TIT2(encoding=0,text='\u4e03\u91cc\u9999'.encode('gb18030').decode('latin-1')))\n"
+                          "t.add(COMM(encoding=0,lang='eng',desc='',text='Mot\u00f6rhead'))\n"
+                          "t.save(sys.argv[1],v2_version=3)\n")
+        << QStringLiteral("七里香") << QStringLiteral("Motörhead");
     QTest::newRow("ascii")
         << QStringLiteral("import sys\nfrom mutagen.id3 import ID3,TIT2,COMM\nt=ID3()\n"
                           "t.add(TIT2(encoding=0,text='Plain Song'))\n"
@@ -771,7 +800,7 @@ class MetadataTest : public QObject {
     QCOMPARE(seen.value(QStringLiteral("track")).toString(), QStringLiteral("7"));
     const QString comment = seen.value(QStringLiteral("comment")).toString();
     QVERIFY(MediaMetadata::isEncodedComment(comment));
-    QCOMPARE(MediaMetadata::decodeComment(comment), media_info);
+    QCOMPARE(metadata()->decodeComment(comment), media_info);
     QCOMPARE(seen.value(QStringLiteral("pictures")).toArray().size(), 1);
     QCOMPARE(seen.value(QStringLiteral("pictures")).toArray().first().toString(), md5Hex(cover_bytes_));
     if (source == QLatin1String("mp3")) {
@@ -787,7 +816,7 @@ class MetadataTest : public QObject {
     QCOMPARE(back.title, QStringLiteral("晴天"));
     QCOMPARE(back.album, QStringLiteral("Café Album"));
     QCOMPARE(back.artist, QStringLiteral("周杰伦"));
-    QCOMPARE(MediaMetadata::decodeComment(back.comment), media_info);
+    QCOMPARE(metadata()->decodeComment(back.comment), media_info);
   }
 
   void latin1TitleReadsBackFromMp3() {
@@ -820,7 +849,7 @@ class MetadataTest : public QObject {
     QCOMPARE(seen.value(QStringLiteral("pictures")).toArray().size(), 0);
     QVERIFY(seen.value(QStringLiteral("track")).isNull());
     // The comment is written also for an empty text.
-    QCOMPARE(MediaMetadata::decodeComment(seen.value(QStringLiteral("comment")).toString()), QString());
+    QCOMPARE(metadata()->decodeComment(seen.value(QStringLiteral("comment")).toString()), QString());
     QVERIFY(MediaMetadata::isEncodedComment(seen.value(QStringLiteral("comment")).toString()));
   }
 

@@ -38,6 +38,7 @@
 #include "tests/common/http_test_server.h"
 #include "tests/common/page_log.h"
 #include "tests/common/test_environment.h"
+#include "tests/common/wired_managers.h"
 
 Q_DECLARE_METATYPE(QList<qint64>)
 
@@ -189,6 +190,7 @@ class PlaybackTest : public QObject {
   QString mp3_;
   QString flac_;
   QByteArray blob_;
+  tests::WiredManagers* wired_ = nullptr;
 };
 
 void PlaybackTest::initTestCase() {
@@ -205,24 +207,18 @@ void PlaybackTest::initTestCase() {
   QVERIFY(writeFile(root_.filePath(QStringLiteral("blob.bin")), blob_));
   QVERIFY(server_.start(root_.path()));
 
-  g_app->signalManager = new service::SignalManager;
-  g_app->threadManager = new service::ThreadManager;
-  g_app->settingsManager = new service::SettingsManager;
-  g_app->albumCoverCache = new service::AlbumCoverCache;
-  g_app->mediaPlayerCache = new service::MediaPlayerCache;
-  g_app->mediaPlayer = new service::MediaPlayer;
-  g_app->storageManager = new service::StorageManager;
-  g_app->lrcManager = new service::LrcManager;
-  g_app->mediaPlayer->setVolume(100);
+  wired_ = new tests::WiredManagers({ManagerId::signalManager, ManagerId::storageManager, ManagerId::lrcManager});
+  wired_->mediaPlayer->setVolume(100);
 }
 
 void PlaybackTest::cleanupTestCase() {
-  g_app->deleteManagers();
+  delete wired_;
+  wired_ = nullptr;
 }
 
 // Each player test leaves the player idle: no fade running, volume back at 100.
 void PlaybackTest::waitForFadesToSettle() {
-  service::MediaPlayer* player = g_app->mediaPlayer;
+  service::MediaPlayer* player = wired_->mediaPlayer;
   QSignalSpy volumes(player, &service::MediaPlayer::volumeChangedWithAnimation);
   player->stopWithFade();
   QTRY_VERIFY_WITH_TIMEOUT(intsOf(volumes).size() >= 2, kFadeTimeoutMs);
@@ -245,14 +241,14 @@ void PlaybackTest::cacheCapacity() {
   QFETCH(qint64, bytes);
   QFile::remove(service::SettingsManager::settingsFilePath());
   if (stored.isValid()) {
-    g_app->settingsManager->setValue(kGroup, kCapacity, stored);
+    wired_->settingsManager->setValue(kGroup, kCapacity, stored);
   }
-  QCOMPARE(g_app->storageManager->getCacheCapacity(), bytes);
+  QCOMPARE(wired_->storageManager->getCacheCapacity(), bytes);
   QFile::remove(service::SettingsManager::settingsFilePath());
 }
 
 void PlaybackTest::tempFilepath() {
-  service::StorageManager* storage = g_app->storageManager;
+  service::StorageManager* storage = wired_->storageManager;
   const QString a = storage->getTempFilepath(QStringLiteral("http://example.test/a"));
   QCOMPARE(storage->getTempFilepath(QStringLiteral("http://example.test/a")), a);
   const QString b = storage->getTempFilepath(QStringLiteral("http://example.test/b"));
@@ -267,7 +263,7 @@ void PlaybackTest::tempFilepath() {
 }
 
 void PlaybackTest::downloadDirs() {
-  QCOMPARE(g_app->storageManager->getDownloadDir().path(), QDir(QString()).path());
+  QCOMPARE(wired_->storageManager->getDownloadDir().path(), QDir(QString()).path());
   const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
   QVERIFY(music.startsWith(QDir::homePath()));
   const QString expected = QDir(music).absoluteFilePath(QStringLiteral("TuneGarden"));
@@ -479,12 +475,12 @@ void PlaybackTest::songCacheLookup() {
   QFETCH(QStringList, files);
   QFETCH(QString, format);
   QFETCH(QString, found);
-  g_app->mediaPlayerCache->clearCachedSongs();
+  wired_->mediaPlayerCache->clearCachedSongs();
   const QDir dir(cacheDir());
   for (const QString& name : files) {
     QVERIFY(writeFile(dir.filePath(name), "x"));
   }
-  const QString path = g_app->mediaPlayerCache->getCachedSongPath(QStringLiteral("11"), QStringLiteral("320"),
+  const QString path = wired_->mediaPlayerCache->getCachedSongPath(QStringLiteral("11"), QStringLiteral("320"),
                                                                    QStringLiteral("aa"), format);
   QCOMPARE(path, found.isEmpty() ? QString() : dir.absoluteFilePath(found));
   for (const QString& name : files) {
@@ -493,7 +489,7 @@ void PlaybackTest::songCacheLookup() {
 }
 
 void PlaybackTest::songCacheRefusesForeignPaths() {
-  service::MediaPlayerCache* cache = g_app->mediaPlayerCache;
+  service::MediaPlayerCache* cache = wired_->mediaPlayerCache;
   const QString outside = file_util::GetCacheDir().filePath(QStringLiteral("escaped.mp3"));
   QVERIFY(writeFile(outside, "x"));
   QCOMPARE(cache->getCachedSongPath(QStringLiteral("../escaped"), QString(), QString()), QString());
@@ -514,14 +510,14 @@ void PlaybackTest::songCacheRefusesForeignPaths() {
 }
 
 void PlaybackTest::songCacheTrimsOldestBelowCapacity() {
-  service::MediaPlayerCache* cache = g_app->mediaPlayerCache;
+  service::MediaPlayerCache* cache = wired_->mediaPlayerCache;
   cache->clearCachedSongs();
   const QDir dir(cacheDir());
   // Capacity 10000 bytes; four cached songs of 3000 bytes in several formats, two of
   // them from the same second, and a partial download that is neither counted nor
   // deleted.
-  g_app->settingsManager->setValue(kGroup, kCapacity, QString::number(10000.0 / 1073741824.0, 'g', 17));
-  QCOMPARE(g_app->storageManager->getCacheCapacity(), Q_INT64_C(10000));
+  wired_->settingsManager->setValue(kGroup, kCapacity, QString::number(10000.0 / 1073741824.0, 'g', 17));
+  QCOMPARE(wired_->storageManager->getCacheCapacity(), Q_INT64_C(10000));
   const QByteArray song(3000, 's');
   const qint64 base = QDateTime::currentSecsSinceEpoch() - 10000;
   QVERIFY(writeFile(dir.filePath("1-1-a.mp3"), song, base + 100));
@@ -565,7 +561,7 @@ void PlaybackTest::songCacheClear() {
     QVERIFY(writeFile(dir.filePath(name), "x"));
   }
   QVERIFY(QDir(dir.filePath("sub")).mkpath("."));
-  g_app->mediaPlayerCache->clearCachedSongs();
+  wired_->mediaPlayerCache->clearCachedSongs();
   QCOMPARE(dir.entryList(QDir::Files), QStringList{"4-1-a.mp3.tmp"});
   QVERIFY(QFileInfo(dir.filePath("sub")).isDir());
   QFile::remove(dir.filePath("4-1-a.mp3.tmp"));
@@ -573,10 +569,10 @@ void PlaybackTest::songCacheClear() {
 }
 
 void PlaybackTest::coverCacheDownloadsOnItsThread() {
-  service::AlbumCoverCache* covers = g_app->albumCoverCache;
+  service::AlbumCoverCache* covers = wired_->albumCoverCache;
   QCOMPARE(covers->objectName(), QStringLiteral("album_cover_cache"));
-  QCOMPARE(covers->thread(), g_app->threadManager->downloadThread);
-  QCOMPARE(g_app->mediaPlayerCache->thread(), g_app->threadManager->mediaCacheThread);
+  QCOMPARE(covers->thread(), wired_->threadManager->downloadThread);
+  QCOMPARE(wired_->mediaPlayerCache->thread(), wired_->threadManager->mediaCacheThread);
   QTemporaryDir out;
   const QString target = out.filePath(QStringLiteral("cover"));
   QSignalSpy done(covers, &service::SimpleDownloadManager::onDownloaded);
@@ -616,7 +612,7 @@ void PlaybackTest::trackRecord() {
   QFETCH(QVariantMap, map);
   QFETCH(QString, field);
   QFETCH(QVariant, expected);
-  service::MediaPlayer* player = g_app->mediaPlayer;
+  service::MediaPlayer* player = wired_->mediaPlayer;
   // The previous track's values must not survive into this one.
   player->load({{"type", 2}, {"md5", "old"}, {"duration", 9}, {"bitrate", "1"}, {"path", "/old"}});
   QSignalSpy reset(player, &service::MediaPlayer::trackInfoReset);
@@ -633,7 +629,7 @@ void PlaybackTest::trackRecord() {
 }
 
 void PlaybackTest::setInfoDefaults() {
-  service::MediaPlayer* player = g_app->mediaPlayer;
+  service::MediaPlayer* player = wired_->mediaPlayer;
   QSignalSpy reset(player, &service::MediaPlayer::trackInfoReset);
   QSignalSpy changed(player, &service::MediaPlayer::trackInfoChanged);
   player->load({{"type", 2}, {"songId", "77"}});
@@ -665,7 +661,7 @@ void PlaybackTest::loadErrors_data() {
 void PlaybackTest::loadErrors() {
   QFETCH(QVariantMap, map);
   QFETCH(int, code);
-  service::MediaPlayer* player = g_app->mediaPlayer;
+  service::MediaPlayer* player = wired_->mediaPlayer;
   const QMediaContent before = player->media();
   QSignalSpy changed(player, &service::MediaPlayer::trackInfoChanged);
   QSignalSpy errors(player, &service::MediaPlayer::onLoadError);
@@ -685,7 +681,7 @@ void PlaybackTest::loadErrors() {
 }
 
 void PlaybackTest::localPlaybackWithFades() {
-  service::MediaPlayer* player = g_app->mediaPlayer;
+  service::MediaPlayer* player = wired_->mediaPlayer;
   QSignalSpy volumes(player, &service::MediaPlayer::volumeChangedWithAnimation);
   QSignalSpy positions(player, &service::MediaPlayer::mediaPositionChanged);
   QSignalSpy errors(player, &service::MediaPlayer::onLoadError);
@@ -749,7 +745,7 @@ void PlaybackTest::requestsQueuedDuringFade() {
   QFETCH(QStringList, queued);
   QFETCH(QList<int>, volumes);
   QFETCH(int, state);
-  service::MediaPlayer* player = g_app->mediaPlayer;
+  service::MediaPlayer* player = wired_->mediaPlayer;
   QSignalSpy switched(player, &service::MediaPlayer::volumeChangedWithAnimation);
   player->load(localTrack(flac_));
   QTRY_COMPARE_WITH_TIMEOUT(switched.count(), 2, kFadeTimeoutMs);
@@ -775,7 +771,7 @@ void PlaybackTest::requestsQueuedDuringFade() {
 }
 
 void PlaybackTest::volumeChosenDuringFadeKept() {
-  service::MediaPlayer* player = g_app->mediaPlayer;
+  service::MediaPlayer* player = wired_->mediaPlayer;
   QSignalSpy switched(player, &service::MediaPlayer::volumeChangedWithAnimation);
   player->load(localTrack(flac_));
   QTRY_COMPARE_WITH_TIMEOUT(switched.count(), 2, kFadeTimeoutMs);
@@ -790,8 +786,8 @@ void PlaybackTest::volumeChosenDuringFadeKept() {
 }
 
 void PlaybackTest::onlineTrackStreamsThenPlaysCachedCopy() {
-  service::MediaPlayer* player = g_app->mediaPlayer;
-  service::MediaPlayerCache* cache = g_app->mediaPlayerCache;
+  service::MediaPlayer* player = wired_->mediaPlayer;
+  service::MediaPlayerCache* cache = wired_->mediaPlayerCache;
   cache->clearCachedSongs();
   QSignalSpy cached(cache, &service::SimpleDownloadManager::onDownloaded);
   QSignalSpy positions(player, &service::MediaPlayer::mediaPositionChanged);
@@ -841,8 +837,8 @@ void PlaybackTest::onlineTrackStreamsThenPlaysCachedCopy() {
 }
 
 void PlaybackTest::streamErrorsReported() {
-  service::MediaPlayer* player = g_app->mediaPlayer;
-  service::MediaPlayerCache* cache = g_app->mediaPlayerCache;
+  service::MediaPlayer* player = wired_->mediaPlayer;
+  service::MediaPlayerCache* cache = wired_->mediaPlayerCache;
   QSignalSpy cacheErrors(cache, &service::SimpleDownloadManager::onError);
   QSignalSpy statuses(player, &QMediaPlayer::mediaStatusChanged);
   QSignalSpy errors(player, QOverload<QMediaPlayer::Error>::of(&QMediaPlayer::error));
@@ -856,7 +852,7 @@ void PlaybackTest::streamErrorsReported() {
 }
 
 void PlaybackTest::frozenStreamReportsStall() {
-  service::MediaPlayer* player = g_app->mediaPlayer;
+  service::MediaPlayer* player = wired_->mediaPlayer;
   QSignalSpy errors(player, &service::MediaPlayer::onLoadError);
   QSignalSpy positions(player, &service::MediaPlayer::mediaPositionChanged);
   // The server sends a little of the song and then nothing more.
@@ -880,9 +876,9 @@ void PlaybackTest::frozenStreamReportsStall() {
 // The page's audio player object
 
 void PlaybackTest::pageAudioPlayer() {
-  service::MediaPlayer* player = g_app->mediaPlayer;
+  service::MediaPlayer* player = wired_->mediaPlayer;
   QObject owner;
-  auto* page = new native::AudioPlayer(&owner);
+  auto* page = new native::AudioPlayer(&owner, wired_->peers());
   QCOMPARE(page->objectName(), QStringLiteral("audioplayer"));
   QSignalSpy loads(page, &native::AudioPlayer::onLoad);
   QSignalSpy states(page, &native::AudioPlayer::onPlayState);
@@ -890,7 +886,7 @@ void PlaybackTest::pageAudioPlayer() {
   QSignalSpy progress(page, &native::AudioPlayer::onPlayProgress);
   QSignalSpy volumes(page, &native::AudioPlayer::onVolume);
   QSignalSpy ends(page, &native::AudioPlayer::onEnd);
-  QSignalSpy tray(g_app->signalManager, &service::SignalManager::onUpdateSystemTrayContextMenu);
+  QSignalSpy tray(wired_->signalManager, &service::SignalManager::onUpdateSystemTrayContextMenu);
 
   page->load(QStringLiteral("track-1"), localTrack(mp3_));
   page->play(QStringLiteral("track-1"), QStringLiteral("resume-1"));
@@ -954,7 +950,7 @@ void PlaybackTest::pageAudioPlayer() {
 
 void PlaybackTest::pageAudioPlayerLoadResults() {
   QObject owner;
-  auto* page = new native::AudioPlayer(&owner);
+  auto* page = new native::AudioPlayer(&owner, wired_->peers());
   QSignalSpy loads(page, &native::AudioPlayer::onLoad);
   QTest::ignoreMessage(QtWarningMsg, "[MediaPlayer]::load() invalid track_info!");
   page->load(QStringLiteral("track-2"), {{"type", 4}, {"songId", "1"}});
@@ -1000,12 +996,12 @@ void PlaybackTest::pageAudioPlayerCalls() {
   QFETCH(QString, json);
   QFETCH(bool, answered);
   QFETCH(QJsonArray, result);
-  service::MediaPlayer* player = g_app->mediaPlayer;
+  service::MediaPlayer* player = wired_->mediaPlayer;
   player->setMedia(QMediaContent());
-  QWidget window;
-  channel::Channel ch(&window);
+  ui::WebView window(wired_->peers());
+  channel::Channel ch(&window, wired_->peers());
   const auto answer =
-      channel::MethodDispatcher::dispatch(qtcef::ProcessMessage{QStringLiteral("MethodCall"), {name, json, 9}}, ch);
+      channel::MethodDispatcher::dispatch(channel::ProcessMessage{QStringLiteral("MethodCall"), {name, json, 9}}, ch);
   QCOMPARE(bool(answer), answered);
   if (answered) {
     QCOMPARE(answer->name, QStringLiteral("CallReturn"));
@@ -1015,8 +1011,8 @@ void PlaybackTest::pageAudioPlayerCalls() {
 }
 
 void PlaybackTest::pageDrivesPlayback() {
-  service::MediaPlayer* player = g_app->mediaPlayer;
-  ui::WebView window;
+  service::MediaPlayer* player = wired_->mediaPlayer;
+  ui::WebView window(wired_->peers());
   QCefWebview* webview = window.webview();
   window.resize(300, 200);
   window.load(QUrl(QStringLiteral("vireola://vireola/playback-test/page.html")));
@@ -1146,8 +1142,8 @@ void PlaybackTest::lrcParse_data() {
 void PlaybackTest::lrcParse() {
   QFETCH(QString, lrc);
   QFETCH(QStringList, lines);
-  service::LrcManager* lyrics = g_app->lrcManager;
-  g_app->mediaPlayer->setInfo({{"songName", "Track"}, {"artistName", "Player"}});
+  service::LrcManager* lyrics = wired_->lrcManager;
+  wired_->mediaPlayer->setInfo({{"songName", "Track"}, {"artistName", "Player"}});
   QSignalSpy updated(lyrics, &service::LrcManager::onLrcUpdated);
   emit lyrics->setLyrics(lrc, QString());
   QCOMPARE(updated.count(), 1);
@@ -1177,7 +1173,7 @@ void PlaybackTest::krcParse() {
   QFETCH(QString, krc);
   QFETCH(QStringList, lines);
   QFETCH(QStringList, words);
-  service::LrcManager* lyrics = g_app->lrcManager;
+  service::LrcManager* lyrics = wired_->lrcManager;
   emit lyrics->setLyrics(QStringLiteral("[00:01.00]ignored"), krc);
   QVERIFY(lyrics->isWordTimed());
   QCOMPARE(describe(lyrics->lines).mid(1), lines.mid(1));
@@ -1185,7 +1181,7 @@ void PlaybackTest::krcParse() {
 }
 
 void PlaybackTest::krcSubTextAndOffset() {
-  service::LrcManager* lyrics = g_app->lrcManager;
+  service::LrcManager* lyrics = wired_->lrcManager;
   emit lyrics->setLyrics(QString(),
                          "[-dd]orphan\n[ti:T]\n[ar:A]\n[al:B]\n[re:7]\n[#:h1]\n[dt:d]\n[offset:-100]\n"
                          "[1000,600](0,100)a(100,200)b\n[-dd]second\n[2000,100](0,50)c");
@@ -1217,13 +1213,8 @@ void PlaybackTest::placeholderWords() {
   QFETCH(bool, withTrack);
   QFETCH(QStringList, words);
   // Without a player there is no track record to take a title from.
-  service::MediaPlayer* player = g_app->mediaPlayer;
-  if (!withTrack) {
-    g_app->mediaPlayer = nullptr;
-  }
-  service::LrcManager lyrics;
+  service::LrcManager lyrics(withTrack ? wired_->mediaPlayer : nullptr);
   emit lyrics.setLyrics(QString(), krc);
-  g_app->mediaPlayer = player;
   QVERIFY(lyrics.isWordTimed());
   QVERIFY(!lyrics.lines.isEmpty());
   QCOMPARE(describeWords(lyrics.lines.first()), words);
@@ -1252,7 +1243,7 @@ void PlaybackTest::lineLookup() {
   QFETCH(int, index);
   QFETCH(QString, current);
   QFETCH(QString, next);
-  service::LrcManager* lyrics = g_app->lrcManager;
+  service::LrcManager* lyrics = wired_->lrcManager;
   emit lyrics->setLyrics("[ti:T]\n[ar:R]\n[00:03.00]c\n[00:01.00]a\n[00:02.00]b", QString());
   emit lyrics->setOffset(offset);
   const service::LrcElement line = lyrics->lineAt(position);
@@ -1264,7 +1255,7 @@ void PlaybackTest::lineLookup() {
 }
 
 void PlaybackTest::lyricStates() {
-  service::LrcManager* lyrics = g_app->lrcManager;
+  service::LrcManager* lyrics = wired_->lrcManager;
   QSignalSpy updated(lyrics, &service::LrcManager::onLrcUpdated);
   emit lyrics->setLyrics("[ti:T]\n[00:01.00]a", QString());
   lyrics->lineAt(1500);
@@ -1286,7 +1277,7 @@ void PlaybackTest::lyricStates() {
   QCOMPARE(lyrics->currentIndex, -1);
 
   // A DJ programme without a title takes the track's names.
-  g_app->mediaPlayer->setInfo({{"songName", "Show"}, {"artistName", "Host"}, {"albumName", "Series"}});
+  wired_->mediaPlayer->setInfo({{"songName", "Show"}, {"artistName", "Host"}, {"albumName", "Series"}});
   emit lyrics->setIsDj();
   QVERIFY(lyrics->hasNoTimedLines());
   QVERIFY(!lyrics->isUntimed());
@@ -1317,7 +1308,7 @@ void PlaybackTest::garbageLyrics() {
   QFETCH(QString, lrc);
   QFETCH(QString, krc);
   QFETCH(bool, warns);
-  service::LrcManager* lyrics = g_app->lrcManager;
+  service::LrcManager* lyrics = wired_->lrcManager;
   if (warns) {
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("invalid word_element")));
   }

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
@@ -36,6 +37,7 @@
 #include "service/thread_manager.h"
 #include "tests/common/http_test_server.h"
 #include "tests/common/test_environment.h"
+#include "tests/common/wired_managers.h"
 
 namespace {
 
@@ -108,6 +110,7 @@ class SchemeTest : public QObject {
  private:
   QWebEngineProfile* profile_ = nullptr;
   qtcef::SchemeHandler* handler_ = nullptr;
+  tests::WiredManagers* wired_ = nullptr;
   ReportingPage* page_ = nullptr;
   int next_id_ = 0;
 
@@ -191,14 +194,11 @@ class SchemeTest : public QObject {
  private slots:
   void initTestCase() {
     QVERIFY(g_scheme_registered);
-    g_app->signalManager = new service::SignalManager;
-    g_app->threadManager = new service::ThreadManager;
-    g_app->settingsManager = new service::SettingsManager;
-    g_app->albumCoverCache = new service::AlbumCoverCache;
-    g_app->storageManager = new service::StorageManager;
     profile_ = new QWebEngineProfile(this);
     handler_ = qtcef::SchemeHandler::installOn(profile_);
     QCOMPARE(qtcef::SchemeHandler::installOn(profile_), handler_);
+    // The handler serves from the storage manager once the wiring hands it over.
+    wired_ = new tests::WiredManagers({ManagerId::signalManager, ManagerId::storageManager}, nullptr, handler_);
     page_ = new ReportingPage(profile_, profile_);
     QSignalSpy loaded(page_, &QWebEnginePage::loadFinished);
     page_->load(QUrl(QString::fromLatin1(kPage)));
@@ -210,7 +210,8 @@ class SchemeTest : public QObject {
   void cleanupTestCase() {
     delete page_;
     page_ = nullptr;
-    g_app->deleteManagers();
+    delete wired_;
+    wired_ = nullptr;
   }
 
   void servesCompiledInFiles_data() {
@@ -319,7 +320,7 @@ class SchemeTest : public QObject {
 
     // A cover not cached yet is not served; its download is asked for.
     const QString missing_url = QStringLiteral("vireola://cache/?http://127.0.0.1/cover/2.jpg");
-    QSignalSpy download(g_app->albumCoverCache, &service::AlbumCoverCache::download);
+    QSignalSpy download(wired_->albumCoverCache, &service::AlbumCoverCache::download);
     result = fetch(missing_url);
     QCOMPARE(result.value(QStringLiteral("ok")).toBool(), false);
     QCOMPARE(download.count(), 1);
@@ -655,6 +656,81 @@ class SchemeTest : public QObject {
     QCOMPARE(Str(stored.constData(), nullptr, &len), 2);
     QCOMPARE(len, 256u / 4 * 3 + 2);
     QCOMPARE(Str("\0\0", nullptr, &len), 12);
+  }
+
+  // The payload cipher, checked from outside: openssl deciphers it with the stored key
+  // into the two texts, the stored boundary, the digest of the stored frame and padding.
+  void serialDataDeciphers() {
+    qtcef::SyncMethodHandler::loadStoredSecrets();
+    auto stored = [](const char* secret) {
+      char* text = nullptr;
+      const bool ok = StrAutoAlloc(secret, &text) == 1;
+      const QByteArray value = ok ? QByteArray(text) : QByteArray();
+      RecyleMemory(&text);
+      return value;
+    };
+    const QByteArray key = stored(en_key), boundary = stored(en_boundary), prefix = stored(en_nobody),
+                     infix = stored(en_use), suffix = stored(en_md5);
+    QVERIFY(key.size() >= 16 && boundary.size() == 13 && prefix.size() == 6 && infix.size() == 3 &&
+            suffix.size() == 13);
+    const QByteArray first("song-4711"), second("{\"quality\":\"hq\"}");
+    unsigned int len = 0;
+    QCOMPARE(SerialData(first.constData(), first.size(), second.constData(), second.size(), nullptr, &len), 2);
+    QByteArray out(int(len), '\0');
+    QCOMPARE(SerialData(first.constData(), first.size(), second.constData(), second.size(), out.data(), &len), 1);
+    QVERIFY(out == out.toUpper());
+
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"), {QStringLiteral("enc"), QStringLiteral("-d"), QStringLiteral("-aes-128-ecb"),
+                                             QStringLiteral("-nopad"), QStringLiteral("-K"),
+                                             QString::fromLatin1(key.left(16).toHex())});
+    QVERIFY(openssl.waitForStarted(30000));
+    openssl.write(QByteArray::fromHex(out));
+    openssl.closeWriteChannel();
+    QVERIFY(openssl.waitForFinished(30000));
+    QCOMPARE(openssl.exitCode(), 0);
+    const QByteArray plain = openssl.readAllStandardOutput();
+
+    QByteArray expected = first + boundary + second + boundary +
+                          QCryptographicHash::hash(prefix + first + infix + second + suffix, QCryptographicHash::Md5)
+                              .toHex();
+    const int pad = 16 - expected.size() % 16;
+    expected.append(QByteArray(pad, char(pad)));
+    QCOMPARE(plain, expected);
+  }
+
+  // The address token, computed again from its definition: the MD5 of the address
+  // XOR-ed with the key made from its seed, in base64 with "-" and "_", folded onto
+  // itself and digested once more.
+  void serialUrlKnownAnswer() {
+    char key[19];
+    unsigned int key_len = sizeof(key);
+    QCOMPARE(CreateKey(0x2A61u, key, &key_len), 1);
+    const QByteArray url_key(key, int(key_len));
+    auto token = [&](const QByteArray& in) {
+      QByteArray mixed(in.size(), '\0');
+      for (int i = 0; i < in.size(); ++i) {
+        mixed[i] = char(in[i] ^ url_key[i % url_key.size()]);
+      }
+      return QCryptographicHash::hash(mixed, QCryptographicHash::Md5).toBase64().replace('+', '-').replace('/', '_');
+    };
+    const QByteArray url("http://127.0.0.1/a.mp3");
+    QByteArray first = token(url);
+    QByteArray folded;
+    for (int i = 0, j = 22; i < j; ++i, --j) {
+      folded.append(char((first[i] ^ first[j]) & 0x7f));
+    }
+    const QByteArray expected = token(folded);
+
+    char out[25];
+    unsigned int len = sizeof(out);
+    QCOMPARE(SerialUrl(url.constData(), out, &len), 1);
+    QCOMPARE(len, 24u);
+    QCOMPARE(QByteArray(out, int(len)), expected);
+    // Another address gives another token.
+    len = sizeof(out);
+    QCOMPARE(SerialUrl("http://127.0.0.1/b.mp3", out, &len), 1);
+    QVERIFY(QByteArray(out, int(len)) != expected);
   }
 
   void helpersOfTheLibrary() {

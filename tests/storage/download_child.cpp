@@ -6,30 +6,23 @@
 #include <QThread>
 
 #include "app/application.h"
-#include "service/album_cover_cache.h"
 #include "service/download_manager.h"
-#include "service/settings_manager.h"
 #include "service/storage_manager.h"
-#include "service/thread_manager.h"
+#include "tests/common/wired_managers.h"
 
 int main(int argc, char** argv) {
   if (argc != 5) {
     return 2;
   }
   Application app(argc, argv);
-  g_app = &app;
   const QString folder = QString::fromLocal8Bit(argv[1]);
-  app.threadManager = new service::ThreadManager;
-  app.settingsManager = new service::SettingsManager;
-  app.albumCoverCache = new service::AlbumCoverCache;
-  app.storageManager = new service::StorageManager;
-  app.downloadManager = new service::DownloadManager;
+  tests::WiredManagers managers({ManagerId::downloadManager});
 
-  emit app.storageManager->init(folder, 1.0);
-  while (app.storageManager->getDownloadDir().absolutePath() != QDir(folder).absolutePath()) {
+  emit managers.storageManager->init(folder, 1.0);
+  while (managers.storageManager->getDownloadDir().absolutePath() != QDir(folder).absolutePath()) {
     QThread::msleep(5);
   }
-  QObject::connect(app.downloadManager, &service::DownloadManager::onProcess, &app,
+  QObject::connect(managers.downloadManager, &service::DownloadManager::onProcess, &app,
                    [](const QString& id, const QVariantMap& progress) {
                      QTextStream(stdout) << id << ' ' << progress.value(QStringLiteral("down")).toLongLong()
                                          << Qt::endl;
@@ -37,13 +30,12 @@ int main(int argc, char** argv) {
                        QCoreApplication::exit(0);
                      }
                    });
-  QObject::connect(app.downloadManager, &service::DownloadManager::onError, &app,
+  QObject::connect(managers.downloadManager, &service::DownloadManager::onError, &app,
                    [] { QCoreApplication::exit(1); });
-  emit app.downloadManager->download({{QStringLiteral("id"), QString::fromLocal8Bit(argv[2])},
+  emit managers.downloadManager->download({{QStringLiteral("id"), QString::fromLocal8Bit(argv[2])},
                                       {QStringLiteral("url"), QString::fromLocal8Bit(argv[3])},
                                       {QStringLiteral("rel_path"), QString::fromLocal8Bit(argv[4])}});
   const int result = app.exec();
-  app.deleteManagers();
-  g_app = nullptr;
+  managers.destroyAll();
   return result;
 }

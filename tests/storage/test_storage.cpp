@@ -15,6 +15,8 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtConcurrent>
+#include <QFuture>
 #include <QTest>
 
 #include "app/application.h"
@@ -36,6 +38,7 @@
 #include "tests/common/http_test_server.h"
 #include "tests/common/page_log.h"
 #include "tests/common/test_environment.h"
+#include "tests/common/wired_managers.h"
 
 namespace {
 
@@ -113,8 +116,9 @@ class Recorder : public QObject {
   QHash<QString, QList<QVariantList>> events;
 };
 
-// A short MP3 made by sox, with the marked comment when comment is not empty.
-bool makeSong(const QString& path, const QString& comment) {
+// A short MP3 made by sox, with the marked comment (written by metadata) when comment
+// is not empty.
+bool makeSong(const service::MediaMetadata* metadata, const QString& path, const QString& comment) {
   file_util::EnsureParentDir(path);
   if (QProcess::execute(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
                                                 QStringLiteral("-c"), QStringLiteral("1"), path,
@@ -128,7 +132,7 @@ bool makeSong(const QString& path, const QString& comment) {
   service::AudioTags tags;
   tags.title = QStringLiteral("title");
   tags.comment = comment;
-  return g_app->mediaMetadata->writeMpegTags(path, tags);
+  return metadata->writeMpegTags(path, tags);
 }
 
 bool makeImage(const QString& path, int width, int height) {
@@ -178,6 +182,7 @@ class StorageTest : public QObject {
   void moveFilesAcrossFileSystems();
   void scaleImage_data();
   void scaleImage();
+  void scaleImageSizesAtOnce();
   void imagesInfo();
 
   void pageInitSettlesFolder_data();
@@ -196,6 +201,7 @@ class StorageTest : public QObject {
   QString download_dir_;
   tests::HttpTestServer server_;
   QByteArray song_;
+  tests::WiredManagers* wired_ = nullptr;
   DownloadEvents* events_ = nullptr;
   Recorder* storage_events_ = nullptr;
   int counter_ = 0;
@@ -210,17 +216,11 @@ void StorageTest::initTestCase() {
 
   QVERIFY(g_scheme_registered);
   QWebEngineProfile::defaultProfile()->installUrlSchemeHandler("vireola", new qtcef::SchemeHandler(this));
-  g_app->signalManager = new service::SignalManager;
-  g_app->threadManager = new service::ThreadManager;
-  g_app->settingsManager = new service::SettingsManager;
-  g_app->albumCoverCache = new service::AlbumCoverCache;
-  g_app->mediaPlayerCache = new service::MediaPlayerCache;
-  g_app->storageManager = new service::StorageManager;
-  g_app->downloadManager = new service::DownloadManager;
-  g_app->mediaMetadata = new service::MediaMetadata;
-  events_ = new DownloadEvents(g_app->downloadManager);
+  wired_ = new tests::WiredManagers({ManagerId::signalManager, ManagerId::storageManager,
+                                     ManagerId::downloadManager, ManagerId::mediaMetadata});
+  events_ = new DownloadEvents(wired_->downloadManager);
 
-  service::StorageManager* storage = g_app->storageManager;
+  service::StorageManager* storage = wired_->storageManager;
   storage_events_ = new Recorder;
   storage_events_->listen(storage, &service::StorageManager::onReadFromFileDone, QStringLiteral("read"));
   storage_events_->listen(storage, &service::StorageManager::onSaveToFileDone, QStringLiteral("save"));
@@ -242,11 +242,8 @@ void StorageTest::initTestCase() {
 void StorageTest::cleanupTestCase() {
   delete events_;
   delete storage_events_;
-  g_app->deleteManagers();
-  delete g_app->albumCoverCache;
-  g_app->albumCoverCache = nullptr;
-  delete g_app->mediaPlayerCache;
-  g_app->mediaPlayerCache = nullptr;
+  delete wired_;
+  wired_ = nullptr;
 }
 
 void StorageTest::init() {
@@ -259,13 +256,13 @@ void StorageTest::init() {
 }
 
 void StorageTest::setDownloadDir(const QString& path) {
-  emit g_app->storageManager->init(path, 1.0);
-  QTRY_COMPARE_WITH_TIMEOUT(g_app->storageManager->getDownloadDir().absolutePath(), QDir(path).absolutePath(),
+  emit wired_->storageManager->init(path, 1.0);
+  QTRY_COMPARE_WITH_TIMEOUT(wired_->storageManager->getDownloadDir().absolutePath(), QDir(path).absolutePath(),
                             kWaitMs);
 }
 
 QString StorageTest::tempPathOf(const QString& rel_path) const {
-  return g_app->storageManager->getTempFilepath(QDir::cleanPath(download_dir_ + QLatin1Char('/') + rel_path));
+  return wired_->storageManager->getTempFilepath(QDir::cleanPath(download_dir_ + QLatin1Char('/') + rel_path));
 }
 
 // The transfers the server has finished for one file, as "<Range header> <status>":
@@ -296,7 +293,7 @@ void StorageTest::downloadCompletes() {
   QFETCH(QString, path);
   const QString id = QStringLiteral("complete-%1").arg(counter_);
   const QString rel = QStringLiteral("album/new folder/song.mp3");
-  emit g_app->downloadManager->download(task(id, server_.url(path), rel));
+  emit wired_->downloadManager->download(task(id, server_.url(path), rel));
   QTRY_VERIFY_WITH_TIMEOUT(events_->finished(id) || events_->errors.contains(id), kWaitMs);
   QVERIFY(!events_->errors.contains(id));
 
@@ -340,6 +337,8 @@ void StorageTest::downloadFailsCleanly_data() {
   QTest::newRow("parent folder") << "/song.mp3" << "../escape.mp3";
   QTest::newRow("deep parent folder") << "/song.mp3" << "a/../../escape.mp3";
   QTest::newRow("folder itself") << "/song.mp3" << "a/..";
+  // "out" is a link from the download folder to the folder beside it.
+  QTest::newRow("through a link out") << "/song.mp3" << "out/escape.mp3";
 }
 
 void StorageTest::downloadFailsCleanly() {
@@ -347,17 +346,20 @@ void StorageTest::downloadFailsCleanly() {
   QFETCH(QString, rel_path);
   const QString id = QStringLiteral("fail-%1").arg(counter_);
   const QUrl url = path.startsWith(QLatin1String("http")) ? QUrl(path) : server_.url(path);
-  emit g_app->downloadManager->download(task(id, url, rel_path));
+  QFile::remove(download_dir_ + QStringLiteral("/out"));
+  QVERIFY(QFile::link(root_.path(), download_dir_ + QStringLiteral("/out")));
+  emit wired_->downloadManager->download(task(id, url, rel_path));
   QTRY_VERIFY_WITH_TIMEOUT(events_->errors.contains(id), kWaitMs);
   QVERIFY(!events_->finished(id));
   QVERIFY(!QFile::exists(download_dir_ + QStringLiteral("/a/x.mp3")));
   QVERIFY(!QFile::exists(root_.filePath(QStringLiteral("escape.mp3"))));
+  QFile::remove(download_dir_ + QStringLiteral("/out"));
 }
 
 void StorageTest::downloadTakesUniqueName() {
   QVERIFY(writeFile(download_dir_ + QStringLiteral("/sub/song.mp3"), "older"));
   const QString id = QStringLiteral("unique");
-  emit g_app->downloadManager->download(task(id, server_.url(QStringLiteral("/song.mp3")), "sub/song.mp3"));
+  emit wired_->downloadManager->download(task(id, server_.url(QStringLiteral("/song.mp3")), "sub/song.mp3"));
   QTRY_VERIFY_WITH_TIMEOUT(events_->finished(id) || events_->errors.contains(id), kWaitMs);
   QCOMPARE(events_->reports[id].last().value(QStringLiteral("path")).toString(), QStringLiteral("/sub/song(1).mp3"));
   QCOMPARE(readFile(download_dir_ + QStringLiteral("/sub/song(1).mp3")), song_);
@@ -379,12 +381,12 @@ void StorageTest::pausedDownloadResumes() {
   const QString id = QStringLiteral("pause-%1").arg(counter_);
   const QString rel = QStringLiteral("p/song.mp3");
   const qint64 part = 1000000;
-  emit g_app->downloadManager->download(
+  emit wired_->downloadManager->download(
       task(id, server_.url(QStringLiteral("/song.mp3?stall_after=%1").arg(part)), rel));
   QTRY_COMPARE_WITH_TIMEOUT(events_->lastDown(id), part, kWaitMs);
-  emit g_app->downloadManager->pause(id);
+  emit wired_->downloadManager->pause(id);
   // Queued behind the pause on the download thread.
-  emit g_app->downloadManager->download(task(id, server_.url(QStringLiteral("/song.mp3") + resume_query), rel));
+  emit wired_->downloadManager->download(task(id, server_.url(QStringLiteral("/song.mp3") + resume_query), rel));
   QTRY_VERIFY_WITH_TIMEOUT(events_->finished(id) || events_->errors.contains(id), kWaitMs);
   QVERIFY(!events_->errors.contains(id));
   QCOMPARE(readFile(download_dir_ + QLatin1Char('/') + rel), song_);
@@ -414,7 +416,7 @@ void StorageTest::killedDownloadResumes() {
   QVERIFY(child.waitForFinished(kWaitMs));
   QCOMPARE(QFileInfo(temp_path).size(), part);
 
-  emit g_app->downloadManager->download(task(id, server_.url(QStringLiteral("/song.mp3")), rel));
+  emit wired_->downloadManager->download(task(id, server_.url(QStringLiteral("/song.mp3")), rel));
   QTRY_VERIFY_WITH_TIMEOUT(events_->finished(id) || events_->errors.contains(id), kWaitMs);
   QVERIFY(!events_->errors.contains(id));
   QCOMPARE(readFile(download_dir_ + QLatin1Char('/') + rel), song_);
@@ -434,7 +436,7 @@ void StorageTest::resumeRecordMismatchRestarts() {
     record.setValue(QStringLiteral("total-size"), song_.size());
     record.setValue(QStringLiteral("downloaded-size"), 1000000);
   }
-  emit g_app->downloadManager->download(task(id, server_.url(QStringLiteral("/song.mp3")), rel));
+  emit wired_->downloadManager->download(task(id, server_.url(QStringLiteral("/song.mp3")), rel));
   QTRY_VERIFY_WITH_TIMEOUT(events_->finished(id) || events_->errors.contains(id), kWaitMs);
   QCOMPARE(readFile(download_dir_ + QLatin1Char('/') + rel), song_);
   QTRY_COMPARE_WITH_TIMEOUT(transfers(QStringLiteral("song.mp3")), QStringList{QStringLiteral("bytes=0- 206")}, kWaitMs);
@@ -444,11 +446,11 @@ void StorageTest::cancelRemovesPartialFile() {
   const QString id = QStringLiteral("cancel");
   const QString rel = QStringLiteral("c/song.mp3");
   const qint64 part = 500000;
-  emit g_app->downloadManager->download(
+  emit wired_->downloadManager->download(
       task(id, server_.url(QStringLiteral("/song.mp3?stall_after=%1").arg(part)), rel));
   QTRY_COMPARE_WITH_TIMEOUT(events_->lastDown(id), part, kWaitMs);
   QVERIFY(QFile::exists(tempPathOf(rel)));
-  emit g_app->downloadManager->cancel(id);
+  emit wired_->downloadManager->cancel(id);
   QTRY_VERIFY_WITH_TIMEOUT(events_->canceled.contains(id), kWaitMs);
   QVERIFY(!QFile::exists(tempPathOf(rel)));
   QVERIFY(!QFile::exists(tempPathOf(rel) + QStringLiteral(".info")));
@@ -459,12 +461,12 @@ void StorageTest::cancelRemovesPartialFile() {
 void StorageTest::busyWorkersGetCompany() {
   const qint64 part = 200000;
   const QUrl stalled = server_.url(QStringLiteral("/song.mp3?stall_after=%1").arg(part));
-  emit g_app->downloadManager->download(task(QStringLiteral("busy-1"), stalled, "b/one.mp3"));
-  emit g_app->downloadManager->download(task(QStringLiteral("busy-2"), stalled, "b/two.mp3"));
+  emit wired_->downloadManager->download(task(QStringLiteral("busy-1"), stalled, "b/one.mp3"));
+  emit wired_->downloadManager->download(task(QStringLiteral("busy-2"), stalled, "b/two.mp3"));
   QTRY_COMPARE_WITH_TIMEOUT(events_->lastDown(QStringLiteral("busy-1")), part, kWaitMs);
   QTRY_COMPARE_WITH_TIMEOUT(events_->lastDown(QStringLiteral("busy-2")), part, kWaitMs);
-  emit g_app->downloadManager->cancel(QStringLiteral("busy-1"));
-  emit g_app->downloadManager->cancel(QStringLiteral("busy-2"));
+  emit wired_->downloadManager->cancel(QStringLiteral("busy-1"));
+  emit wired_->downloadManager->cancel(QStringLiteral("busy-2"));
   QTRY_VERIFY_WITH_TIMEOUT(events_->canceled.contains(QStringLiteral("busy-1")) &&
                                events_->canceled.contains(QStringLiteral("busy-2")),
                            kWaitMs);
@@ -473,14 +475,17 @@ void StorageTest::busyWorkersGetCompany() {
 void StorageTest::pauseOrCancelOfIdleWorkerChangesNothing() {
   const QString id = QStringLiteral("idle");
   const QString rel = QStringLiteral("i/song.mp3");
-  emit g_app->downloadManager->download(task(id, server_.url(QStringLiteral("/song.mp3")), rel));
+  emit wired_->downloadManager->download(task(id, server_.url(QStringLiteral("/song.mp3")), rel));
   QTRY_VERIFY_WITH_TIMEOUT(events_->finished(id), kWaitMs);
-  emit g_app->downloadManager->pause(id);
-  emit g_app->downloadManager->cancel(id);
-  // A second task after them still finds an idle worker and completes.
+  const int workers = wired_->downloadManager->workerCount();
+  emit wired_->downloadManager->pause(id);
+  emit wired_->downloadManager->cancel(id);
+  // A second task after them goes to that same worker, idle again, and completes: a
+  // worker left stuck by the pause or cancel would make the pool start another one.
   const QString next = QStringLiteral("idle-next");
-  emit g_app->downloadManager->download(task(next, server_.url(QStringLiteral("/song.mp3")), "i/next.mp3"));
+  emit wired_->downloadManager->download(task(next, server_.url(QStringLiteral("/song.mp3")), "i/next.mp3"));
   QTRY_VERIFY_WITH_TIMEOUT(events_->finished(next), kWaitMs);
+  QCOMPARE(wired_->downloadManager->workerCount(), workers);
   QVERIFY(!events_->canceled.contains(id));
   QCOMPARE(readFile(download_dir_ + QLatin1Char('/') + rel), song_);
 }
@@ -489,15 +494,15 @@ void StorageTest::failedFinalMoveIsAnError() {
   const QString id = QStringLiteral("blocked");
   const QString rel = QStringLiteral("blocker/song.mp3");
   const qint64 part = 300000;
-  emit g_app->downloadManager->download(
+  emit wired_->downloadManager->download(
       task(id, server_.url(QStringLiteral("/song.mp3?stall_after=%1").arg(part)), rel));
   QTRY_COMPARE_WITH_TIMEOUT(events_->lastDown(id), part, kWaitMs);
-  emit g_app->downloadManager->pause(id);
+  emit wired_->downloadManager->pause(id);
   // The final folder turns into a file: the complete download has nowhere to go.
   const QString blocker = download_dir_ + QStringLiteral("/blocker");
   QTRY_VERIFY_WITH_TIMEOUT(QDir(blocker).removeRecursively() && !QFileInfo::exists(blocker), kWaitMs);
   QVERIFY(writeFile(blocker, "not a folder"));
-  emit g_app->downloadManager->download(task(id, server_.url(QStringLiteral("/song.mp3")), rel));
+  emit wired_->downloadManager->download(task(id, server_.url(QStringLiteral("/song.mp3")), rel));
   QTRY_VERIFY_WITH_TIMEOUT(events_->errors.contains(id), kWaitMs);
   QVERIFY(!events_->finished(id));
   // What arrived is kept for a later attempt.
@@ -518,11 +523,11 @@ void StorageTest::initClampsCacheCapacity() {
   QFETCH(double, stored);
   const QString folder = root_.filePath(QStringLiteral("capacity-%1").arg(counter_));
   QVERIFY(QDir().mkpath(folder));
-  emit g_app->storageManager->init(folder, given);
-  QTRY_COMPARE_WITH_TIMEOUT(g_app->storageManager->getDownloadDir().absolutePath(), folder, kWaitMs);
+  emit wired_->storageManager->init(folder, given);
+  QTRY_COMPARE_WITH_TIMEOUT(wired_->storageManager->getDownloadDir().absolutePath(), folder, kWaitMs);
   // The capacity is written right after the folder changes, on the storage thread.
-  QTRY_COMPARE_WITH_TIMEOUT(g_app->storageManager->getCacheCapacity(), qint64(stored * 1073741824.0), kWaitMs);
-  QCOMPARE(g_app->settingsManager->value(QStringLiteral("ServiceStorage"), QStringLiteral("download-path")).toString(),
+  QTRY_COMPARE_WITH_TIMEOUT(wired_->storageManager->getCacheCapacity(), qint64(stored * 1073741824.0), kWaitMs);
+  QCOMPARE(wired_->settingsManager->value(QStringLiteral("ServiceStorage"), QStringLiteral("download-path")).toString(),
            folder);
 }
 
@@ -535,9 +540,9 @@ void StorageTest::deletionsInDownloadFolderReported() {
   QVERIFY(writeFile(folder + QStringLiteral("/second.mp3"), "2"));
   setDownloadDir(folder + QLatin1Char('/'));
   setDownloadDir(folder + QLatin1Char('/'));
-  emit g_app->storageManager->init(folder, 1.0);
+  emit wired_->storageManager->init(folder, 1.0);
   // The watcher has taken the tree once the storage thread answers a later request.
-  emit g_app->storageManager->scanDirectory(QStringLiteral("ready"), QString(), 0, QString());
+  emit wired_->storageManager->scanDirectory(QStringLiteral("ready"), QString(), 0, QString());
   QTRY_COMPARE_WITH_TIMEOUT(storage_events_->count(QStringLiteral("scandir")), 1, kWaitMs);
 
   QVERIFY(QFile::remove(old_folder + QStringLiteral("/old.mp3")));
@@ -552,7 +557,7 @@ void StorageTest::deletionsInDownloadFolderReported() {
 }
 
 void StorageTest::storedTextFiles() {
-  service::StorageManager* storage = g_app->storageManager;
+  service::StorageManager* storage = wired_->storageManager;
   const QString text = QStringLiteral("{\"list\": [1, 2]} \u4e2d\u6587");
   emit storage->saveToFile(QStringLiteral("s1"), text, QStringLiteral("tag"), QStringLiteral("deep/er/list.json"));
   emit storage->readFromFile(QStringLiteral("r1"), QStringLiteral("deep/er/list.json"));
@@ -585,13 +590,18 @@ void StorageTest::storedFilePathsStayInside_data() {
   QTest::newRow("parent") << "../outside.txt";
   QTest::newRow("deep parent") << "a/b/../../../outside.txt";
   QTest::newRow("absolute") << (QDir::homePath() + "/.cache/tarnvik-tune-garden/outside.txt");
+  // "up" is a link from the storage folder to the cache root that holds it.
+  QTest::newRow("through a link out") << "up/outside.txt";
 }
 
 void StorageTest::storedFilePathsStayInside() {
   QFETCH(QString, path);
-  service::StorageManager* storage = g_app->storageManager;
+  service::StorageManager* storage = wired_->storageManager;
   const QString outside = file_util::GetCacheDir().filePath(QStringLiteral("outside.txt"));
   QVERIFY(writeFile(outside, "keep"));
+  const QString link = file_util::GetCacheDir().filePath(QStringLiteral("StorageCache/up"));
+  QFile::remove(link);
+  QVERIFY(QFile::link(file_util::GetCacheDir().absolutePath(), link));
   emit storage->saveToFile(QStringLiteral("s"), QStringLiteral("overwritten"), QString(), path);
   emit storage->readFromFile(QStringLiteral("r"), path);
   emit storage->deleteFile(QStringLiteral("d"), QStringLiteral("rel"), QString(), path, false);
@@ -602,10 +612,11 @@ void StorageTest::storedFilePathsStayInside() {
   QCOMPARE(storage_events_->last(QStringLiteral("list")).value(1).toInt(), 1);
   QVERIFY(storage_events_->last(QStringLiteral("list")).value(2).toList().isEmpty());
   QCOMPARE(readFile(outside), QByteArray("keep"));
+  QFile::remove(link);
 }
 
 void StorageTest::temporaryFiles() {
-  service::StorageManager* storage = g_app->storageManager;
+  service::StorageManager* storage = wired_->storageManager;
   const QString url = QStringLiteral("https://example.invalid/list?id=1");
   const QString temp = storage->getTempFilepath(url);
   QCOMPARE(temp, storage->getTempFilepath(url));
@@ -636,14 +647,14 @@ void StorageTest::temporaryFiles() {
 void StorageTest::clearCacheEmptiesSongCache() {
   const QString song = file_util::GetCacheDir().filePath(QStringLiteral("CachedSongs/42-320-abc.mp3"));
   QVERIFY(writeFile(song, "cached"));
-  emit g_app->storageManager->clearCache();
+  emit wired_->storageManager->clearCache();
   QTRY_COMPARE_WITH_TIMEOUT(storage_events_->count(QStringLiteral("clear")), 1, kWaitMs);
   QCOMPARE(storage_events_->last(QStringLiteral("clear")), QVariantList{true});
   QVERIFY(!QFile::exists(song));
 }
 
 void StorageTest::albumCoverAgeAndDownload() {
-  service::StorageManager* storage = g_app->storageManager;
+  service::StorageManager* storage = wired_->storageManager;
   const QDir covers(file_util::GetCacheDir().filePath(QStringLiteral("AlbumCover")));
   auto coverOf = [&](const QString& url) { return covers.filePath(file_util::GetStringMd5(url)); };
   auto age = [](const QString& path, int days) {
@@ -673,7 +684,7 @@ void StorageTest::albumCoverAgeAndDownload() {
 }
 
 void StorageTest::sqlAndTransactions() {
-  service::StorageManager* storage = g_app->storageManager;
+  service::StorageManager* storage = wired_->storageManager;
   emit storage->execSql(QStringLiteral("create"),
                         QStringLiteral("create table if not exists song (id integer primary key, name text);"
                                        "delete from song"));
@@ -706,7 +717,7 @@ void StorageTest::checkFilesExist() {
       QVariantMap{{QStringLiteral("path"), QStringLiteral("a.mp3")}},
       QVariantMap{{QStringLiteral("id"), 9}},
       QStringLiteral("not a map")};
-  emit g_app->storageManager->checkFilesExist(QStringLiteral("t"), files, download_dir_ + QLatin1Char('/'));
+  emit wired_->storageManager->checkFilesExist(QStringLiteral("t"), files, download_dir_ + QLatin1Char('/'));
   QTRY_COMPARE_WITH_TIMEOUT(storage_events_->count(QStringLiteral("exist")), 1, kWaitMs);
   const QVariantList answer = storage_events_->last(QStringLiteral("exist"));
   QCOMPARE(answer.value(1).toInt(), 1);
@@ -720,17 +731,17 @@ void StorageTest::checkFilesExist() {
 
 void StorageTest::downloadScannerFindsOwnSongs() {
   const QString dir = download_dir_ + QLatin1Char('/');
-  QVERIFY(makeSong(dir + QStringLiteral("one.mp3"), QStringLiteral("{\"id\":1}")));
-  QVERIFY(makeSong(dir + QStringLiteral("sub/two.MP3"), QStringLiteral("{\"id\":2}")));
-  QVERIFY(makeSong(dir + QStringLiteral("sub/deeper/three.mp3"), QStringLiteral("{\"id\":3}")));
-  QVERIFY(makeSong(dir + QStringLiteral("known.mp3"), QStringLiteral("{\"id\":4}")));
-  QVERIFY(makeSong(dir + QStringLiteral("plain.mp3"), QString()));
+  QVERIFY(makeSong(wired_->mediaMetadata, dir + QStringLiteral("one.mp3"), QStringLiteral("{\"id\":1}")));
+  QVERIFY(makeSong(wired_->mediaMetadata, dir + QStringLiteral("sub/two.MP3"), QStringLiteral("{\"id\":2}")));
+  QVERIFY(makeSong(wired_->mediaMetadata, dir + QStringLiteral("sub/deeper/three.mp3"), QStringLiteral("{\"id\":3}")));
+  QVERIFY(makeSong(wired_->mediaMetadata, dir + QStringLiteral("known.mp3"), QStringLiteral("{\"id\":4}")));
+  QVERIFY(makeSong(wired_->mediaMetadata, dir + QStringLiteral("plain.mp3"), QString()));
   QVERIFY(QFile::copy(dir + QStringLiteral("one.mp3"), dir + QStringLiteral("other.wav")));
   // A link back up the tree is followed once, not for ever.
   QVERIFY(QFile::link(download_dir_, dir + QStringLiteral("sub/loop")));
 
-  emit g_app->storageManager->downloadScanner(dir, 2, {QStringLiteral("known.mp3")});
-  emit g_app->storageManager->scanDirectory(QStringLiteral("after-scan"), QString(), 0, QString());
+  emit wired_->storageManager->downloadScanner(dir, 2, {QStringLiteral("known.mp3")});
+  emit wired_->storageManager->scanDirectory(QStringLiteral("after-scan"), QString(), 0, QString());
   QTRY_COMPARE_WITH_TIMEOUT(storage_events_->count(QStringLiteral("scandir")), 1, kWaitMs);
   const QList<QVariantList> batches = storage_events_->events.value(QStringLiteral("scanner"));
   QCOMPARE(batches.size(), 2);
@@ -754,7 +765,7 @@ void StorageTest::listFile() {
   const QString dir = download_dir_ + QStringLiteral("/list/");
   QVERIFY(writeFile(dir + QStringLiteral("x.txt"), "x"));
   QVERIFY(writeFile(dir + QStringLiteral("e/y.txt"), "y"));
-  service::StorageManager* storage = g_app->storageManager;
+  service::StorageManager* storage = wired_->storageManager;
   emit storage->listFile(QStringLiteral("folder"), QStringLiteral("abs"), QString(), dir);
   emit storage->listFile(QStringLiteral("holder"), QStringLiteral("abs"), QString(), dir + QStringLiteral("x.txt"));
   emit storage->listFile(QStringLiteral("other"), QStringLiteral("ABS"), QString(), dir);
@@ -783,7 +794,7 @@ void StorageTest::moveFiles() {
   const QString dir = download_dir_ + QLatin1Char('/');
   QVERIFY(writeFile(dir + QStringLiteral("m1"), "1"));
   QVERIFY(writeFile(dir + QStringLiteral("m2"), "2"));
-  service::StorageManager* storage = g_app->storageManager;
+  service::StorageManager* storage = wired_->storageManager;
   const QStringList sources{dir + QStringLiteral("m1"), dir + QStringLiteral("m2")};
   const QStringList targets{dir + QStringLiteral("new/m1"), dir + QStringLiteral("new/m2")};
   emit storage->moveFiles(QStringLiteral("copy"), QString(), QString(), sources, QString(), QString(), targets);
@@ -819,7 +830,7 @@ void StorageTest::moveFilesAcrossFileSystems() {
   QVERIFY(writeFile(source, data));
   QVERIFY(writeFile(other.filePath(QStringLiteral("taken")), "older"));
   const QStringList targets{other.filePath(QStringLiteral("in/far.bin")), other.filePath(QStringLiteral("taken"))};
-  emit g_app->storageManager->moveFiles(QStringLiteral("move"), QString(), QString(),
+  emit wired_->storageManager->moveFiles(QStringLiteral("move"), QString(), QString(),
                                         {source, download_dir_ + QStringLiteral("/missing")}, QString(), QString(),
                                         targets);
   QTRY_COMPARE_WITH_TIMEOUT(storage_events_->count(QStringLiteral("move")), 2, kWaitMs);
@@ -849,8 +860,8 @@ void StorageTest::scaleImage() {
   QVERIFY(makeImage(source, 400, 200));
   const QVariantMap info{{QStringLiteral("path"), source}, {QStringLiteral("width"), width},
                          {QStringLiteral("height"), height}, {QStringLiteral("scale_type"), scale_type}};
-  emit g_app->storageManager->scaleImage(QStringLiteral("img"), info);
-  emit g_app->storageManager->scaleImage(QStringLiteral("none"), {{QStringLiteral("path"), source + "-missing"}});
+  emit wired_->storageManager->scaleImage(QStringLiteral("img"), info);
+  emit wired_->storageManager->scaleImage(QStringLiteral("none"), {{QStringLiteral("path"), source + "-missing"}});
   QTRY_COMPARE_WITH_TIMEOUT(storage_events_->count(QStringLiteral("scale")), 2, kWaitMs);
   const QVariantList answer = storage_events_->events[QStringLiteral("scale")][0];
   QCOMPARE(answer.value(1).toInt(), 0);
@@ -866,13 +877,38 @@ void StorageTest::scaleImage() {
   QCOMPARE(storage_events_->events[QStringLiteral("scale")][1], (QVariantList{QStringLiteral("none"), 1, QString()}));
 }
 
+// The image host scales one picture at several sizes at the same time: each answer is
+// the picture at its own size, whole.
+void StorageTest::scaleImageSizesAtOnce() {
+  const QString source = download_dir_ + QStringLiteral("/many.png");
+  QVERIFY(makeImage(source, 800, 400));
+  QList<QFuture<QPair<QString, QSize>>> answers;
+  for (int round = 0; round < 4; ++round) {
+    for (int width = 40; width <= 240; width += 40) {
+      answers.append(QtConcurrent::run([source, width] {
+        const QString out = service::StorageManager::ScaleImage(source, width, 0, 2);
+        return qMakePair(out, QImage(out).size());
+      }));
+    }
+  }
+  QStringList names;
+  for (int i = 0; i < answers.size(); ++i) {
+    answers[i].waitForFinished();
+    const int width = 40 + (i % 6) * 40;
+    QCOMPARE(answers[i].result().second, QSize(width, width / 2));
+    names.append(answers[i].result().first);
+  }
+  names.removeDuplicates();
+  QCOMPARE(names.size(), 6);
+}
+
 void StorageTest::imagesInfo() {
   const QString image = download_dir_ + QStringLiteral("/info.png");
   QVERIFY(makeImage(image, 30, 20));
   const QString broken = download_dir_ + QStringLiteral("/broken.png");
   QVERIFY(writeFile(broken, "not an image"));
   const QString missing = download_dir_ + QStringLiteral("/missing.png");
-  emit g_app->storageManager->imagesInfo(QStringLiteral("i"), {image, broken, missing});
+  emit wired_->storageManager->imagesInfo(QStringLiteral("i"), {image, broken, missing});
   QTRY_COMPARE_WITH_TIMEOUT(storage_events_->count(QStringLiteral("images")), 1, kWaitMs);
   const QVariantList result = storage_events_->last(QStringLiteral("images")).value(1).toList();
   QCOMPARE(result.size(), 3);
@@ -900,9 +936,9 @@ void StorageTest::pageInitSettlesFolder_data() {
 void StorageTest::pageInitSettlesFolder() {
   QFETCH(QString, given);
   QFETCH(QString, settled);
-  native::Storage storage(nullptr);
+  native::Storage storage(nullptr, wired_->peers());
   QCOMPARE(storage.init(given, 2.0, QStringLiteral("cache")), (QVariantList{settled, QStringLiteral("cache")}));
-  QTRY_COMPARE_WITH_TIMEOUT(g_app->storageManager->getDownloadDir().path(), QDir(settled).path(), kWaitMs);
+  QTRY_COMPARE_WITH_TIMEOUT(wired_->storageManager->getDownloadDir().path(), QDir(settled).path(), kWaitMs);
 }
 
 void StorageTest::pageRefusalsOfBadArguments_data() {
@@ -923,16 +959,16 @@ void StorageTest::pageRefusalsOfBadArguments() {
   QFETCH(QString, name);
   QFETCH(QString, arguments);
   QFETCH(QString, error);
-  ui::WebView window;
+  ui::WebView window(wired_->peers());
   QStringList errors;
-  QVERIFY(!channel::MethodDispatcher::dispatch(qtcef::ProcessMessage{QStringLiteral("MethodCall"), {name, arguments, 3}},
+  QVERIFY(!channel::MethodDispatcher::dispatch(channel::ProcessMessage{QStringLiteral("MethodCall"), {name, arguments, 3}},
                                                *window.webview()->channel(), &errors));
   QCOMPARE(errors, QStringList{error});
 }
 
 // The page drives both objects through the real bridge: answers and events.
 void StorageTest::pageUsesStorageAndDownload() {
-  ui::WebView window;
+  ui::WebView window(wired_->peers());
   QCefWebview* webview = window.webview();
   window.resize(400, 300);
   window.load(QUrl(QStringLiteral("vireola://vireola/storage-test/page.html")));
@@ -986,7 +1022,7 @@ void StorageTest::pageUsesStorageAndDownload() {
   QVERIFY(page.all(QStringLiteral("bad init")).isEmpty());
   QCOMPARE(page.all(QStringLiteral("download.onprocess")).last().toArray().at(0).toString(), QStringLiteral("d1"));
   QCOMPARE(readFile(download_dir_ + QStringLiteral("/page/song.mp3")), song_);
-  QTRY_COMPARE_WITH_TIMEOUT(g_app->settingsManager->value(QStringLiteral("ServiceStorage"),
+  QTRY_COMPARE_WITH_TIMEOUT(wired_->settingsManager->value(QStringLiteral("ServiceStorage"),
                                                           QStringLiteral("cache-capacity")).toDouble(),
                             1.5, kWaitMs);
 }

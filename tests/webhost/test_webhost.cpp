@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -26,19 +29,23 @@
 #include <signal.h>
 
 #include "app/application.h"
+#include "channel/channel.h"
+#include "channel/quoted_json.h"
+#include "qtcef/browser/bridge_endpoint.h"
 #include "qtcef/browser/client_handler.h"
 #include "qtcef/common/xutils.h"
 #include "qtcef/qcef_webview.h"
-#include "qtcef/renderer/method_name_list.h"
-#include "qtcef/renderer/render_process_handler.h"
+#include "channel/method_name_list.h"
+#include "qtcef/page_script/render_process_handler.h"
 #include "service/command_line.h"
 #include "tests/common/test_environment.h"
+#include "tests/common/wired_managers.h"
 #include "tests/webhost/test_scheme_handler.h"
 #include "tests/webhost/x_error.h"
 #include "ui/views/web_view.h"
 #include "ui/window_manager.h"
 
-using qtcef::ProcessMessage;
+using channel::ProcessMessage;
 
 namespace {
 
@@ -116,9 +123,14 @@ class TestWebhost : public QObject {
   Q_OBJECT
 
  private:
+  // The services the web windows' bridge objects use, made once for the program.
+  native::Peers peers() { return wired_.peers(); }
+
+  tests::WiredManagers wired_;
+
   // A shown browser widget on the test page, loaded.
   std::unique_ptr<QCefWebview> openPage(const QUrl& url = kTestPage) {
-    auto view = std::make_unique<QCefWebview>();
+    auto view = std::make_unique<QCefWebview>(nullptr, peers());
     view->resize(800, 600);
     view->show();
     view->load(url);
@@ -159,22 +171,92 @@ class TestWebhost : public QObject {
     qRegisterMetaType<ProcessMessage>();
   }
 
-  void scriptForMessage_data() {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QVariantList>("arguments");
-    QTest::addColumn<QString>("script");
-    QTest::newRow("answer") << "CallReturn" << QVariantList{3, "\"[1]\" "} << "onCallReturn(3, \"[1]\" );";
-    QTest::newRow("negative id") << "CallReturn" << QVariantList{-2, "\"[]\" "} << "onCallReturn(-2, \"[]\" );";
-    QTest::newRow("event") << "SignalEmit" << QVariantList{"os.onGetDiskSpace", "\"[]\" "}
-                           << "onSignalEmit(\"os.onGetDiskSpace\", \"[]\" );";
-    QTest::newRow("other") << "MethodCall" << QVariantList{"app.exit", "[]", 0} << QString();
+  // Answers and events reach the page as the scripts "onCallReturn(<id>, <payload>);" and
+  // "onSignalEmit("<name>", <payload>);" would: the same functions, with the same values,
+  // in the order they were sent. The scripts themselves are the yardstick: the test runs
+  // them in the page and compares what they hand over with what the bridge delivers.
+  void nativeMessagesReachThePageAsTheirScriptsWould() {
+    auto view = openPage();
+    QVERIFY(view);
+    QWebEnginePage* page = view->browser()->page();
+    const QString tricky = QStringLiteral("q\"b\\s/\n\t\x01 中文 \U0001F600 \u200B\u2028 \U000E0067 end");
+    const QList<ProcessMessage> messages = {
+        {"CallReturn", {3, "\"[1]\" "}},
+        {"SignalEmit", {"os.onGetDiskSpace", "\"[]\" "}},
+        {"CallReturn", {-2, channel::toQuotedJson(QJsonArray{tricky, 1.5, true, QJsonValue()})}},
+        {"SignalEmit", {"player.onplaystate", channel::toQuotedJson(QJsonArray{QJsonObject{{tricky, tricky}}})}},
+        // Not a literal: as a script it would not even parse, so nothing runs.
+        {"CallReturn", {4, "\"[1]"}},
+        {"SignalEmit", {"app.onwebmessage", "\"[\\\"\\u00e9\\x41\\v\" "}},
+        {"MethodCall", {"app.exit", "[]", 0}},
+        {"CallReturn", {2147483647, "\"[]\"\n"}},
+    };
+    QString expected_scripts;
+    for (const ProcessMessage& m : messages) {
+      if (m.name == QLatin1String("CallReturn")) {
+        expected_scripts += QStringLiteral("onCallReturn(") + QString::number(m.intArgument(0)) +
+                            QStringLiteral(", ") + m.stringArgument(1) + QStringLiteral(");");
+      } else if (m.name == QLatin1String("SignalEmit")) {
+        expected_scripts += QStringLiteral("onSignalEmit(\"") + m.stringArgument(0) + QStringLiteral("\", ") +
+                            m.stringArgument(1) + QStringLiteral(");");
+      }
+      // Each script on its own, as each was run on its own: one that does not parse
+      // runs nothing and keeps nothing else from running.
+      expected_scripts += QStringLiteral("\n//--\n");
+    }
+    const QString recorder = QStringLiteral(
+        "window.received = [];"
+        "window.onCallReturn = (...a) => received.push(['onCallReturn', ...a]);"
+        "window.onSignalEmit = (...a) => received.push(['onSignalEmit', ...a]);");
+    QVariant expected = evalJs(page, recorder + QStringLiteral("for (const s of %1.split('\\n//--\\n')) {"
+                                                               " try { (0, eval)(s); } catch (e) {} }"
+                                                               " JSON.stringify(received)")
+                                                    .arg(QString::fromUtf8(
+                                                        QJsonDocument(QJsonArray{expected_scripts})
+                                                            .toJson(QJsonDocument::Compact)
+                                                            .mid(1)
+                                                            .chopped(1))));
+    QCOMPARE(QJsonDocument::fromJson(expected.toString().toUtf8()).array().size(), 6);
+
+    evalJs(page, recorder);
+    for (const ProcessMessage& m : messages) {
+      view->sendProcessMessage(m);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(evalJs(page, QStringLiteral("JSON.stringify(received)")).toString(),
+                              expected.toString(), kTimeoutMs);
   }
 
-  void scriptForMessage() {
-    QFETCH(QString, name);
-    QFETCH(QVariantList, arguments);
-    QFETCH(QString, script);
-    QCOMPARE(qtcef::RenderProcessHandler::scriptForMessage(ProcessMessage{name, arguments}), script);
+  // Messages sent while a new document is loading are held until its listeners are on,
+  // then delivered in order; a page that is not the program's own gets nothing.
+  void messagesWaitForTheNextDocument() {
+    auto view = openPage();
+    QVERIFY(view);
+    QWebEnginePage* page = view->browser()->page();
+    QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
+    const QMetaObject::Connection during_load = connect(page, &QWebEnginePage::loadStarted, view.get(), [&view] {
+      for (const char* text : {"one", "two", "three"}) {
+        emit view->channel()->app->onwebmessage(QString::fromLatin1(text));
+      }
+    });
+    page->triggerAction(QWebEnginePage::Reload);
+    QVERIFY(loaded.wait(kTimeoutMs));
+    QTRY_COMPARE_WITH_TIMEOUT(evalJs(page, QStringLiteral("JSON.stringify(events)")).toString(),
+                              QStringLiteral("[[\"message\",\"one\"],[\"message\",\"two\"],[\"message\",\"three\"]]"),
+                              kTimeoutMs);
+    disconnect(during_load);
+
+    auto* endpoint = page->findChild<qtcef::BridgeEndpoint*>();
+    QVERIFY(endpoint);
+    QSignalSpy events(endpoint, &qtcef::BridgeEndpoint::eventEmitted);
+    QSignalSpy answers(endpoint, &qtcef::BridgeEndpoint::callReturned);
+    emit view->channel()->app->onwebmessage(QStringLiteral("own"));
+    QCOMPARE(events.count(), 1);
+    page->setHtml(QStringLiteral("<html><body>remote</body></html>"), QUrl(QStringLiteral("http://remote.invalid/")));
+    QVERIFY(loaded.wait(kTimeoutMs));
+    emit view->channel()->app->onwebmessage(QStringLiteral("remote"));
+    view->sendProcessMessage({"CallReturn", {0, "\"[]\" "}});
+    QCOMPARE(events.count(), 1);
+    QCOMPARE(answers.count(), 0);
   }
 
   void errorPageEscapesUrl() {
@@ -197,7 +279,7 @@ class TestWebhost : public QObject {
     const QStringList bound = evalJs(page, QStringLiteral("Object.keys(window).filter((k) => k.includes('.') ||"
                                                           " /^(encode|encrypt|serial)/.test(k))"))
                                   .toStringList();
-    QCOMPARE(bound, qtcef::methodNameList() + qtcef::syncMethodNameList());
+    QCOMPARE(bound, channel::methodNameList() + channel::syncMethodNameList());
 
     QCOMPARE(evalJs(page, QStringLiteral("window['player.setLineMode']('[true]')")).toInt(), 0);
     QCOMPARE(evalJs(page, QStringLiteral("(() => { try { window['player.setLineMode'](); } catch (e) {"
@@ -447,8 +529,41 @@ class TestWebhost : public QObject {
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
   }
 
+  // Other schemes never reach the desktop's opener, from a popup or from a link the
+  // engine does not know how to load.
+  void popupOtherSchemesDropped_data() {
+    QTest::addColumn<QString>("element");
+    QTest::newRow("share popup") << QStringLiteral("popup-share");
+    QTest::newRow("share link") << QStringLiteral("link-share");
+    QTest::newRow("file popup") << QStringLiteral("popup-file");
+  }
+
+  void popupOtherSchemesDropped() {
+    QFETCH(QString, element);
+    UrlCatcher catcher;
+    const QStringList schemes{QStringLiteral("http"), QStringLiteral("smb"), QStringLiteral("file")};
+    for (const QString& scheme : schemes) {
+      QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    }
+    auto view = openPage();
+    QVERIFY(view);
+    if (element.startsWith(QLatin1String("popup"))) {
+      QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("popup address not opened")));
+    }
+    clickElement(view.get(), element);
+    // The allowed popup next to it shows that clicks are handled by now.
+    clickElement(view.get(), QStringLiteral("popup"));
+    QTRY_VERIFY_WITH_TIMEOUT(!catcher.opened.isEmpty(), kTimeoutMs);
+    QTest::qWait(300);
+    QCOMPARE(catcher.opened, QList<QUrl>{QUrl(QStringLiteral("http://popup.invalid/page?x=1"))});
+    QCOMPARE(view->browser()->url(), kTestPage);
+    for (const QString& scheme : schemes) {
+      QDesktopServices::unsetUrlHandler(scheme);
+    }
+  }
+
   void failedLoadShowsErrorPage() {
-    auto view = std::make_unique<QCefWebview>();
+    auto view = std::make_unique<QCefWebview>(nullptr, peers());
     view->resize(400, 300);
     view->show();
     const QUrl missing(QStringLiteral("vireola://vireola/test/missing.html?<b>x</b>"));
@@ -467,7 +582,7 @@ class TestWebhost : public QObject {
 
   // A full-screen request of the page reaches the window, and so does leaving it.
   void fullScreenReachesWindow() {
-    ui::WebView window;
+    ui::WebView window(peers());
     window.resize(800, 600);
     window.raiseWindow();
     QVERIFY(QTest::qWaitForWindowExposed(&window, kTimeoutMs));
@@ -513,7 +628,7 @@ class TestWebhost : public QObject {
   }
 
   void closingWithoutBrowser() {
-    QCefWebview view;
+    QCefWebview view(nullptr, peers());
     QSignalSpy closed(&view, &QCefWebview::cefWindowClosed);
     view.show();
     QVERIFY(view.close());
@@ -522,8 +637,9 @@ class TestWebhost : public QObject {
   }
 
   void windowManagerOpensWindows() {
-    g_app->commandLine = new service::CommandLine();
-    ui::WindowManager manager;
+    ui::WindowManager manager(peers());
+    // As the program wires it: the last window closing ends the application's loop.
+    connect(&manager, &ui::WindowManager::lastWindowClosed, g_app, &Application::quitCefMessageLoop);
     manager.initMainWindow();
     manager.openWindow(QStringLiteral("vireola://vireola/pub/checkdata.html?x=1"), true, true, nullptr);
     manager.openWindow(QStringLiteral("vireola://vireola/test/bridge.html"), true, false, nullptr);
@@ -571,7 +687,7 @@ class TestWebhost : public QObject {
 
   // A load that another one cuts short leaves no error page behind.
   void interruptedLoadKeepsNextPage() {
-    auto view = std::make_unique<QCefWebview>();
+    auto view = std::make_unique<QCefWebview>(nullptr, peers());
     view->resize(400, 300);
     view->show();
     view->load(QUrl(QStringLiteral("vireola://vireola/test/missing.html")));
@@ -599,7 +715,7 @@ class TestWebhost : public QObject {
   }
 
   void webViewState() {
-    ui::WebView window;
+    ui::WebView window(peers());
     QCOMPARE(window.windowFlags() & ~Qt::WindowType_Mask, Qt::FramelessWindowHint);
     QSignalSpy size_done(&window, &ui::WebView::onSizeWindowDone);
     window.setResizable(false);
@@ -621,7 +737,7 @@ class TestWebhost : public QObject {
   // The window states go through the window manager; full screen returns to the state
   // it was entered from.
   void webViewWindowStates() {
-    ui::WebView window;
+    ui::WebView window(peers());
     window.resize(300, 200);
     window.exitFullscreen();  // hidden: nothing happens
     QVERIFY(!window.isVisible());
@@ -667,7 +783,7 @@ class TestWebhost : public QObject {
       QFile file(dir.filePath(QString::fromLatin1(name)));
       QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    ui::WindowManager manager;
+    ui::WindowManager manager(peers());
     QSignalSpy answers(&manager, &ui::WindowManager::onSelectFiles);
     DialogWatcher watcher;
     watcher.action = [&](QDialog* dialog) {
@@ -694,7 +810,7 @@ class TestWebhost : public QObject {
   }
 
   void windowManagerSelectFolder() {
-    ui::WindowManager manager;
+    ui::WindowManager manager(peers());
     QSignalSpy answers(&manager, &ui::WindowManager::onSelectFolder);
     DialogWatcher watcher;
     watcher.action = [](QDialog* dialog) {
@@ -715,7 +831,7 @@ class TestWebhost : public QObject {
   }
 
   void windowManagerSaveFile() {
-    ui::WindowManager manager;
+    ui::WindowManager manager(peers());
     QSignalSpy answers(&manager, &ui::WindowManager::onSaveFile);
     DialogWatcher watcher;
     QString start;
@@ -746,7 +862,7 @@ class TestWebhost : public QObject {
   void windowManagerChooseColor() {
     QFETCH(QString, color);
     QFETCH(QColor, preset);
-    ui::WindowManager manager;
+    ui::WindowManager manager(peers());
     QSignalSpy answers(&manager, &ui::WindowManager::onChooseColor);
     DialogWatcher watcher;
     QColor shown;

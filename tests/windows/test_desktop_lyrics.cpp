@@ -43,16 +43,16 @@ QList<QRect> inputShape(QWidget* w) {
 // A desktop lyrics window shown at (200, 200) with a playing line-timed lyric.
 struct Lyrics {
   Lyrics() : window(tests::windowPeers()) {
-    g_app->skinManager->changeSkin("default", "default", QColor());
-    g_app->settingsManager->setValue("UIDesktopLyrics", "window-position", QPoint(200, 200));
-    emit g_app->lrcManager->setLyrics("[00:01.00]a line of lyrics to point at\n[00:09.00]next\n", QString());
+    tests::managers().skinManager->changeSkin("default", "default", QColor());
+    tests::managers().settingsManager->setValue("UIDesktopLyrics", "window-position", QPoint(200, 200));
+    emit tests::managers().lrcManager->setLyrics("[00:01.00]a line of lyrics to point at\n[00:09.00]next\n", QString());
     window.resize(700, window.height());
     window.setLyricsVisible(true);
     exposed = QTest::qWaitForWindowExposed(&window);
-    emit g_app->mediaPlayer->stateChanged(QMediaPlayer::PlayingState);
-    emit g_app->mediaPlayer->mediaPositionChanged(2000);
+    emit tests::managers().mediaPlayer->stateChanged(QMediaPlayer::PlayingState);
+    emit tests::managers().mediaPlayer->mediaPositionChanged(2000);
   }
-  ~Lyrics() { emit g_app->mediaPlayer->stateChanged(QMediaPlayer::StoppedState); }
+  ~Lyrics() { emit tests::managers().mediaPlayer->stateChanged(QMediaPlayer::StoppedState); }
   QPoint onText() const {
     const QRect text = window.lrcFrame()->textBounds();
     return QPoint(text.left() + 30, text.center().y());
@@ -86,12 +86,12 @@ void WindowsTest::lyricsWindowTypeAndStacking() {
 // move is stored.
 void WindowsTest::savedPositionOffScreenFallsBack() {
   ui::DesktopLyrics window(tests::windowPeers());
-  g_app->settingsManager->setValue("UIDesktopLyrics", "window-position", QPoint(5000, 4000));
+  tests::managers().settingsManager->setValue("UIDesktopLyrics", "window-position", QPoint(5000, 4000));
   window.setLyricsVisible(true);
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   QTRY_COMPARE_WITH_TIMEOUT(ui::ServerGeometry(&window).topLeft(), QPoint(300, 300), 10000);
   window.move(350, 320);
-  QTRY_COMPARE_WITH_TIMEOUT(g_app->settingsManager->value("UIDesktopLyrics", "window-position").toPoint(),
+  QTRY_COMPARE_WITH_TIMEOUT(tests::managers().settingsManager->value("UIDesktopLyrics", "window-position").toPoint(),
                             QPoint(350, 320), 10000);
 }
 
@@ -107,9 +107,9 @@ void WindowsTest::hoverShowsToolbarAndButtonsReachHub() {
   QTRY_VERIFY_WITH_TIMEOUT(l.window.toolbarFrame()->isVisible(), 10000);
   QTRY_VERIFY_WITH_TIMEOUT(!inputShape(&l.window).isEmpty(), 10000);
 
-  QSignalSpy lock(g_app->signalManager, &service::SignalManager::onLrcRequestLock);
-  QSignalSpy next(g_app->signalManager, &service::SignalManager::onPlayNext);
-  QSignalSpy pause(g_app->signalManager, &service::SignalManager::onRequestPause);
+  QSignalSpy lock(tests::managers().signalManager, &service::SignalManager::onLrcRequestLock);
+  QSignalSpy next(tests::managers().signalManager, &service::SignalManager::onPlayNext);
+  QSignalSpy pause(tests::managers().signalManager, &service::SignalManager::onRequestPause);
   const QList<ui::IconButton*> buttons = l.window.toolbarButtons();
   for (int index : {3, 5, 2}) {
     QVERIFY(tests::pointerTo(buttons.at(index)->mapToGlobal(QPoint(10, 10))));
@@ -151,7 +151,7 @@ void WindowsTest::lockedClicksFallThrough() {
   tests::click(1);
   QTRY_COMPARE_WITH_TIMEOUT(below.presses, 1, 10000);
 
-  QSignalSpy unlocked(g_app->signalManager, &service::SignalManager::onLrcRequestUnlock);
+  QSignalSpy unlocked(tests::managers().signalManager, &service::SignalManager::onLrcRequestUnlock);
   QVERIFY(tests::pointerTo(unlock->unlockButton()->mapToGlobal(QPoint(10, 10))));
   tests::click(1);
   QTRY_COMPARE_WITH_TIMEOUT(unlocked.size(), 1, 10000);
@@ -167,7 +167,7 @@ void WindowsTest::wheelAndDrag() {
   QVERIFY(l.exposed);
   QVERIFY(tests::pointerTo(l.onText()));
   QTRY_VERIFY_WITH_TIMEOUT(!inputShape(&l.window).isEmpty(), 10000);
-  QSignalSpy wheel(g_app->signalManager, &service::SignalManager::onLrcRequestMouseScroll);
+  QSignalSpy wheel(tests::managers().signalManager, &service::SignalManager::onLrcRequestMouseScroll);
   tests::click(4);
   QTRY_COMPARE_WITH_TIMEOUT(wheel.size(), 1, 10000);
   QCOMPARE(QVariant(wheel.at(0)).toStringList().join(","), QStringLiteral("0,120,0,120"));

@@ -32,15 +32,15 @@ struct Frame {
     frame = new ui::LrcCompoundFrame(tests::windowPeers(), &host);
     host.show();
     exposed = QTest::qWaitForWindowExposed(&host);
-    g_app->skinManager->changeSkin("default", "default", QColor());
-    emit g_app->lrcManager->setOffset(0);
+    tests::managers().skinManager->changeSkin("default", "default", QColor());
+    emit tests::managers().lrcManager->setOffset(0);
     frame->setLrcLineMode(true);
     frame->setLrcTextAlignment("left", "left");
     frame->setLrcColor("ff0000", "ff0000", "0000ff", "0000ff");
     frame->resize(width, frame->height());
-    emit g_app->mediaPlayer->stateChanged(QMediaPlayer::PlayingState);
+    emit tests::managers().mediaPlayer->stateChanged(QMediaPlayer::PlayingState);
   }
-  void at(qint64 position) { emit g_app->mediaPlayer->mediaPositionChanged(position); }
+  void at(qint64 position) { emit tests::managers().mediaPlayer->mediaPositionChanged(position); }
   QImage picture() { return frame->grab().toImage().convertToFormat(QImage::Format_ARGB32); }
   int textWidth(const QString& text) const { return QFontMetrics(frame->lyricFont()).horizontalAdvance(text); }
   QWidget host;
@@ -76,7 +76,7 @@ void WindowsTest::sungPartInPlayedColor_data() {
 void WindowsTest::sungPartInPlayedColor() {
   QFETCH(qint64, position);
   QFETCH(double, fraction);
-  emit g_app->lrcManager->setLyrics(QString(), kWordTimed);
+  emit tests::managers().lrcManager->setLyrics(QString(), kWordTimed);
   Frame f;
   QVERIFY(f.exposed);
   f.at(position);
@@ -96,7 +96,7 @@ void WindowsTest::sungPartInPlayedColor() {
 // In two-line mode the current line and the next take the two rows, and swap rows when
 // the current line changes; a line-timed current line is all in the played colours.
 void WindowsTest::twoLinesAlternateRows() {
-  emit g_app->lrcManager->setLyrics("[00:01.00]first line\n[00:03.00]second line\n[00:05.00]third line\n", QString());
+  emit tests::managers().lrcManager->setLyrics("[00:01.00]first line\n[00:03.00]second line\n[00:05.00]third line\n", QString());
   Frame f;
   QVERIFY(f.exposed);
   const int one_line = f.frame->height();
@@ -126,14 +126,14 @@ void WindowsTest::twoLinesAlternateRows() {
 // The page's timing offset moves the line look-up and the highlight alike: with an
 // offset of 1000 ms, position 3000 is half way through the line that starts at 1000.
 void WindowsTest::offsetMovesHighlightAndLineTogether() {
-  emit g_app->lrcManager->setLyrics(QString(), kWordTimed);
+  emit tests::managers().lrcManager->setLyrics(QString(), kWordTimed);
   Frame f;
   QVERIFY(f.exposed);
-  emit g_app->lrcManager->setOffset(1000);
+  emit tests::managers().lrcManager->setOffset(1000);
   f.at(3000);
-  QCOMPARE(g_app->lrcManager->currentLine().begin, qint64(1000));
+  QCOMPARE(tests::managers().lrcManager->currentLine().begin, qint64(1000));
   QCOMPARE(f.frame->progressWidth(), f.textWidth(" AAAA BBBB") / 2);
-  emit g_app->lrcManager->setOffset(0);
+  emit tests::managers().lrcManager->setOffset(0);
 }
 
 // Lines that start together, the last line of a track of unknown length and lyrics
@@ -141,15 +141,15 @@ void WindowsTest::offsetMovesHighlightAndLineTogether() {
 void WindowsTest::zeroSpansAndEmptyLyrics() {
   Frame f;
   QVERIFY(f.exposed);
-  emit g_app->lrcManager->setLyrics("[00:01.00]same\n[00:01.00]same too\n", QString());
+  emit tests::managers().lrcManager->setLyrics("[00:01.00]same\n[00:01.00]same too\n", QString());
   f.at(1000);
   QVERIFY(std::abs(f.frame->progressWidth()) < 100000);
   f.at(1500);
   QVERIFY(std::abs(f.frame->progressWidth()) < 100000);
-  emit g_app->lrcManager->setLyrics(QString(), "[ti:Only title]\n");
+  emit tests::managers().lrcManager->setLyrics(QString(), "[ti:Only title]\n");
   f.at(500);
   QCOMPARE(f.frame->progressWidth(), 0);
-  emit g_app->lrcManager->setLrcEmpty();
+  emit tests::managers().lrcManager->setLrcEmpty();
   f.at(500);
   QCOMPARE(f.frame->progressWidth(), 0);
   f.picture();
@@ -160,7 +160,7 @@ void WindowsTest::zeroSpansAndEmptyLyrics() {
 void WindowsTest::fontFitsHeightWithinLimits() {
   Frame f;
   QVERIFY(f.exposed);
-  QSignalSpy sizes(g_app->signalManager, &service::SignalManager::onLrcRequestFontSize);
+  QSignalSpy sizes(tests::managers().signalManager, &service::SignalManager::onLrcRequestFontSize);
   f.frame->resize(f.frame->width(), 2000);
   QCOMPARE(f.frame->lyricFont().pointSize(), 96);
   QCOMPARE(sizes.last().at(0).toInt(), 96);
@@ -183,11 +183,11 @@ void WindowsTest::fontFitsHeightWithinLimits() {
 // ends with its last character at the right edge.
 void WindowsTest::scrollingLongLine() {
   const QString words = "(0,100)Longwordnumberone(100,100)longwordnumbertwo(200,100)longwordnumberthree";
-  emit g_app->lrcManager->setLyrics(QString(), "[1000,10000]" + words + "\n[11000,1000](0,100)end\n");
+  emit tests::managers().lrcManager->setLyrics(QString(), "[1000,10000]" + words + "\n[11000,1000](0,100)end\n");
   Frame f(400);
   QVERIFY(f.exposed);
   f.frame->setLrcFont("30", "", "Sans Serif");
-  const int text_width = f.textWidth(g_app->lrcManager->lines.at(1).text);
+  const int text_width = f.textWidth(tests::managers().lrcManager->lines.at(1).text);
   QVERIFY(text_width > 400);
   f.at(1000);
   QCOMPARE(f.frame->scrollOffset(), 0);
@@ -219,7 +219,7 @@ void WindowsTest::lyricPictureForThePage() {
 
 // Chinese lyrics are drawn with the system's CJK font.
 void WindowsTest::chineseLyricsAreDrawn() {
-  emit g_app->lrcManager->setLyrics("[00:01.00]月亮代表我的心\n[00:04.00]你问我爱你有多深\n", QString());
+  emit tests::managers().lrcManager->setLyrics("[00:01.00]月亮代表我的心\n[00:04.00]你问我爱你有多深\n", QString());
   Frame f;
   QVERIFY(f.exposed);
   f.at(1500);

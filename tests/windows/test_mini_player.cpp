@@ -37,7 +37,7 @@ service::SongInfo row(const QString& id, int program = 0) {
 }
 
 void playTrack(const QString& type) {
-  g_app->mediaPlayer->setInfo({{"songName", "Moon"}, {"artistName", "Singer"}, {"songType", type}});
+  tests::managers().mediaPlayer->setInfo({{"songName", "Moon"}, {"artistName", "Singer"}, {"songType", type}});
 }
 
 }  // namespace
@@ -45,13 +45,13 @@ void playTrack(const QString& type) {
 // Shown through the window manager, the mini player is a stay-on-top utility bar; the
 // page's current play picks its buttons, the player's state its page and play button.
 void WindowsTest::miniPlayerWindowAndButtons() {
-  QVERIFY(g_app->skinManager->changeSkin("default", "default", QColor()));
-  g_app->settingsManager->setValue("UIMiniPlayer", "window-position", QPoint(-4000, 9000));
+  QVERIFY(tests::managers().skinManager->changeSkin("default", "default", QColor()));
+  tests::managers().settingsManager->setValue("UIMiniPlayer", "window-position", QPoint(-4000, 9000));
   // As in the program, the desktop lyrics come first: their renderer looks up the line
   // the mini player shows.
   ui::DesktopLyrics lyrics(tests::windowPeers());
   ui::MiniPlayer mini(tests::windowPeers());
-  ui::WindowManager windows;
+  ui::WindowManager windows{native::Peers()};
   windows.setNativeWindows(nullptr, &mini);
   windows.setNativeWindowShow("mini_player", true);
   QVERIFY(QTest::qWaitForWindowExposed(&mini));
@@ -63,13 +63,13 @@ void WindowsTest::miniPlayerWindowAndButtons() {
   QCOMPARE(windows.getNativeWindowRect("other"), QRect(0, 0, 0, 0));
 
   // The skin's default cover goes out for MPRIS.
-  QSignalSpy cover(g_app->signalManager, &service::SignalManager::onAlbumCoverUpdated);
+  QSignalSpy cover(tests::managers().signalManager, &service::SignalManager::onAlbumCoverUpdated);
   mini.setCoverDefault();
   QCOMPARE(cover.last().at(0).toString(), QStringLiteral(":/webapp/style/skin/default/mini/album/default.png"));
   QVERIFY(!mini.coverLabel()->pixmap(Qt::ReturnByValue).isNull());
 
   mini.addListElement({row("1"), row("2", 7), row("3")});
-  emit g_app->lrcManager->setLyrics("[00:01.00]moon line\n[00:04.00]more\n", QString());
+  emit tests::managers().lrcManager->setLyrics("[00:01.00]moon line\n[00:04.00]more\n", QString());
   playTrack("fm");
   mini.setCurrentPlay("1");
   QVERIFY(!mini.deleteButton()->isHidden());
@@ -84,15 +84,15 @@ void WindowsTest::miniPlayerWindowAndButtons() {
   QVERIFY(!mini.praiseButton()->isHidden());
   QVERIFY(mini.likeButton()->isHidden());
 
-  emit g_app->mediaPlayer->stateChanged(QMediaPlayer::PlayingState);
+  emit tests::managers().mediaPlayer->stateChanged(QMediaPlayer::PlayingState);
   QVERIFY(mini.playPauseButton()->isChecked());
   QCOMPARE(mini.playPauseButton()->toolTip(), QStringLiteral("Pause"));
-  emit g_app->mediaPlayer->stateChanged(QMediaPlayer::PausedState);
+  emit tests::managers().mediaPlayer->stateChanged(QMediaPlayer::PausedState);
   QVERIFY(!mini.playPauseButton()->isChecked());
   QCOMPARE(mini.currentPage(), 1);
 
-  QSignalSpy favour(g_app->signalManager, &service::SignalManager::onRequestFavorSong);
-  emit g_app->signalManager->onSetFavorMark(true);
+  QSignalSpy favour(tests::managers().signalManager, &service::SignalManager::onRequestFavorSong);
+  emit tests::managers().signalManager->onSetFavorMark(true);
   QVERIFY(mini.praiseButton()->isChecked());
   mini.praiseButton()->click();
   QCOMPARE(favour.last().at(0).toInt(), 0);
@@ -106,32 +106,32 @@ void WindowsTest::miniPlayerWindowAndButtons() {
 
   // The lyric line shows the current line, centred when it fits.
   mini.resize(303, 48);
-  emit g_app->mediaPlayer->mediaPositionChanged(1500);
+  emit tests::managers().mediaPlayer->mediaPositionChanged(1500);
   QCOMPARE(mini.lyricFrame()->lineFrame()->line().text, QStringLiteral("moon line"));
   QVERIFY(!mini.lyricFrame()->lineFrame()->isScrolling());
 
-  QSignalSpy main(g_app->signalManager, &service::SignalManager::onRequestChangeToMain);
-  QSignalSpy close(g_app->signalManager, &service::SignalManager::onRequestMainWindowClose);
+  QSignalSpy main(tests::managers().signalManager, &service::SignalManager::onRequestChangeToMain);
+  QSignalSpy close(tests::managers().signalManager, &service::SignalManager::onRequestMainWindowClose);
   mini.showMainButton()->click();
   mini.closeButton()->click();
   QCOMPARE(main.size(), 1);
   QCOMPARE(close.size(), 1);
   QVERIFY(!mini.isVisible());
-  emit g_app->mediaPlayer->stateChanged(QMediaPlayer::StoppedState);
+  emit tests::managers().mediaPlayer->stateChanged(QMediaPlayer::StoppedState);
 }
 
 // With the real pointer: clicks reach the hub, resting on the title drops the info strip
 // down, and the volume popup opens over its button and reports a press.
 void WindowsTest::miniPlayerPointer() {
   QVERIFY(tests::pointerTo(QPoint(5, 5)));
-  QVERIFY(g_app->skinManager->changeSkin("default", "default", QColor()));
-  g_app->settingsManager->setValue("UIMiniPlayer", "window-position", QPoint(300, 300));
+  QVERIFY(tests::managers().skinManager->changeSkin("default", "default", QColor()));
+  tests::managers().settingsManager->setValue("UIMiniPlayer", "window-position", QPoint(300, 300));
   ui::MiniPlayer mini(tests::windowPeers());
   mini.show();
   QVERIFY(QTest::qWaitForWindowExposed(&mini));
   mini.addListElement({row("1")});
   playTrack("normal");
-  emit g_app->lrcManager->setLrcEmpty();
+  emit tests::managers().lrcManager->setLrcEmpty();
   mini.setCurrentPlay("1");
   QCOMPARE(mini.currentPage(), 1);
 
@@ -141,8 +141,8 @@ void WindowsTest::miniPlayerPointer() {
   QTRY_COMPARE_WITH_TIMEOUT(mini.height(), 80, 10000);
   QCOMPARE(mini.infoPanel()->titleLabel()->text(), QStringLiteral("Moon"));
 
-  QSignalSpy next(g_app->signalManager, &service::SignalManager::onPlayNext);
-  QSignalSpy volume(g_app->signalManager, &service::SignalManager::onRequestChangeVolume);
+  QSignalSpy next(tests::managers().signalManager, &service::SignalManager::onPlayNext);
+  QSignalSpy volume(tests::managers().signalManager, &service::SignalManager::onRequestChangeVolume);
   QVERIFY(tests::pointerTo(mini.nextButton()->mapToGlobal(QPoint(10, 10))));
   tests::click(1);
   QTRY_COMPARE_WITH_TIMEOUT(next.size(), 1, 10000);

@@ -50,11 +50,13 @@ class RecordingMiniPlayer : public native::MiniPlayerControl {
 // what the window reports comes back to the page as events.
 void WindowsTest::pageDrivesLyricsWindow() {
   QWebEngineProfile::defaultProfile()->installUrlSchemeHandler("vireola", new qtcef::SchemeHandler(this));
-  auto* lyrics = new ui::DesktopLyrics(tests::windowPeers());
-  g_app->desktopLyrics = lyrics;
+  // The program's own desktop lyrics, window manager and mini player, as wired.
+  tests::createManagers({ManagerId::windowManager});
+  ui::DesktopLyrics* lyrics = tests::managers().desktopLyrics;
+  QVERIFY(lyrics);
   lyrics->setLyricsVisible(true);
   {
-    ui::WebView window;
+    ui::WebView window(tests::bridgePeers());
     window.resize(400, 300);
     window.load(QUrl(QStringLiteral("vireola://vireola/windows-test/page.html")));
     const tests::PageLog page(window.webview());
@@ -76,7 +78,7 @@ void WindowsTest::pageDrivesLyricsWindow() {
     QVERIFY(page.indexOf("lock") >= 0);
     QCOMPARE(page.indexOf("bad mode"), -1);
     QCOMPARE(page.first("player.onRenderLRCImageResult"), QJsonValue(QJsonArray{true, 555, 105}));
-    service::LrcManager* manager = g_app->lrcManager;
+    service::LrcManager* manager = tests::managers().lrcManager;
     QVERIFY(manager->isLineTimed());
     QCOMPARE(manager->lines.size(), 3);
     QCOMPARE(manager->lines.at(1).text, QString::fromUtf8("月亮 one"));
@@ -90,25 +92,24 @@ void WindowsTest::pageDrivesLyricsWindow() {
     // Native to page: a toolbar click, the unlock window and the wheel.
     lyrics->setLock(false);
     lyrics->toolbarButtons().at(8)->click();
-    emit g_app->signalManager->onLrcRequestUnlock();
-    emit g_app->signalManager->onLrcRequestMouseScroll(0, -120, 0, -120);
-    emit g_app->signalManager->onRequestChangeVolume(55);
+    emit tests::managers().signalManager->onLrcRequestUnlock();
+    emit tests::managers().signalManager->onLrcRequestMouseScroll(0, -120, 0, -120);
+    emit tests::managers().signalManager->onRequestChangeVolume(55);
     QTRY_COMPARE_WITH_TIMEOUT(page.all("player.ondesktoplyricaction").size(), 2, 30000);
     QCOMPARE(page.all("player.ondesktoplyricaction"), (QJsonArray{QJsonArray{"close"}, QJsonArray{"unlock"}}));
     QTRY_COMPARE_WITH_TIMEOUT(page.first("player.ondesktopmousewheel"), QJsonValue(QJsonArray{0, -120, 0, -120}),
                               30000);
     QTRY_COMPARE_WITH_TIMEOUT(page.first("player.onminivolumechange"), QJsonValue(QJsonArray{0.55}), 30000);
   }
-  g_app->desktopLyrics = nullptr;
-  delete lyrics;
-  emit g_app->lrcManager->setOffset(0);
+  lyrics->setLyricsVisible(false);
+  emit tests::managers().lrcManager->setOffset(0);
 }
 
 // The song list comes as JSON text; each element becomes a row, whatever it holds.
 void WindowsTest::addListElementParsesSongs() {
   RecordingMiniPlayer mini;
   native::Peers peers;
-  peers.signalManager = g_app->signalManager;
+  peers.signalManager = tests::managers().signalManager;
   peers.miniPlayer = &mini;
   native::Player player(nullptr, peers);
   player.addListElement(QStringLiteral(
@@ -137,12 +138,11 @@ void WindowsTest::addListElementParsesSongs() {
 // The page switches to the mini player through the window helper, fills its queue and
 // hears its buttons.
 void WindowsTest::pageSwitchesToMiniPlayer() {
-  auto* mini = new ui::MiniPlayer(tests::windowPeers());
-  g_app->miniPlayer = mini;
-  g_app->windowManager = new ui::WindowManager;
-  g_app->windowManager->setNativeWindows(nullptr, mini);
+  tests::createManagers({ManagerId::windowManager});
+  ui::MiniPlayer* mini = tests::managers().miniPlayer;
+  QVERIFY(mini);
   {
-    ui::WebView window;
+    ui::WebView window(tests::bridgePeers());
     window.resize(400, 300);
     window.load(QUrl(QStringLiteral("vireola://vireola/windows-test/page.html")));
     const tests::PageLog page(window.webview());
@@ -168,10 +168,6 @@ void WindowsTest::pageSwitchesToMiniPlayer() {
     QTRY_VERIFY_WITH_TIMEOUT(page.indexOf("hide") >= 0, 30000);
     QVERIFY(!mini->isVisible());
   }
-  delete g_app->windowManager;
-  g_app->windowManager = nullptr;
-  g_app->miniPlayer = nullptr;
-  delete mini;
 }
 
 void WindowsTest::pointer() {

@@ -67,7 +67,7 @@ void WindowsTest::playlistRows() {
 // the others on the item picture; a double click on another row asks to play it, a
 // right click on a row asks for its menu.
 void WindowsTest::playlistPaintsAndReports() {
-  QVERIFY(g_app->skinManager->changeSkin("default", "default", QColor()));
+  QVERIFY(tests::managers().skinManager->changeSkin("default", "default", QColor()));
   ui::MiniPlayerPlaylist playlist(tests::windowPeers());
   playlist.addListElement({song("a", "Alpha"), song("b", "Beta", 5), song("c", "Gamma")});
   playlist.setCurrentPlay("a");
@@ -99,7 +99,7 @@ void WindowsTest::playlistPaintsAndReports() {
   QCOMPARE(play.size(), 1);
   QCOMPARE(play.at(0).at(0).toString(), QStringLiteral("c"));
 
-  QSignalSpy menu(g_app->signalManager, &service::SignalManager::onMiniPlayerMenu);
+  QSignalSpy menu(tests::managers().signalManager, &service::SignalManager::onMiniPlayerMenu);
   emit view->customContextMenuRequested(second.center());
   emit view->customContextMenuRequested(QPoint(10, 200));
   QCOMPARE(menu.size(), 1);

@@ -27,7 +27,7 @@ QImage crop(const QString& path, const QRect& rect) {
 // The button shows its normal crop, the hover crop while the pointer is on it, and the
 // normal crop again after a skin change; new offsets keep its size.
 void WindowsTest::iconButtonCropsAndHover() {
-  service::SkinManager* skin = g_app->skinManager;
+  service::SkinManager* skin = tests::managers().skinManager;
   QVERIFY(skin->changeSkin("default", "default", QColor()));
   QWidget window;
   window.setGeometry(100, 100, 120, 60);
@@ -58,7 +58,7 @@ void WindowsTest::iconButtonCropsAndHover() {
 // Under the red skin the coloured buttons paint the recolourable sprite in the theme
 // colour, made once for all of them; elsewhere they show the plain sprite's crops.
 void WindowsTest::coloredButtonRecolorsOnce() {
-  service::SkinManager* skin = g_app->skinManager;
+  service::SkinManager* skin = tests::managers().skinManager;
   QVERIFY(skin->changeSkin("default", "blue", QColor(0, 200, 0)));
   ui::ColoredIconButton plain_colored(skin, 24, 0, 24, 40, 36, 36);
   ui::IconButton plain(skin, "SKIN_ROOT/btn/collection.png", 24, 0, "SKIN_ROOT/btn/collection.png", 24, 40, 36, 36);
@@ -95,7 +95,7 @@ void WindowsTest::coloredButtonRecolorsOnce() {
 
 // What the screen shows of a button changes with the skin.
 void WindowsTest::skinSwitchRepaintsButton() {
-  service::SkinManager* skin = g_app->skinManager;
+  service::SkinManager* skin = tests::managers().skinManager;
   QVERIFY(skin->changeSkin("default", "default", QColor()));
   QWidget window;
   window.setGeometry(300, 100, 100, 60);
@@ -117,7 +117,7 @@ void WindowsTest::skinSwitchRepaintsButton() {
 
 // A skin without the button pictures gives empty buttons, never a crash.
 void WindowsTest::missingSpriteDoesNotCrash() {
-  service::SkinManager* skin = g_app->skinManager;
+  service::SkinManager* skin = tests::managers().skinManager;
   QVERIFY(skin->changeSkin("default", "broken", QColor(Qt::red)));
   QWidget window;
   auto* layout = new QHBoxLayout(&window);

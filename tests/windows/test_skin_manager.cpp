@@ -31,7 +31,7 @@ class WarningCapture {
   QtMessageHandler previous_;
 };
 
-service::SkinManager* skins() { return g_app->skinManager; }
+service::SkinManager* skins() { return tests::managers().skinManager; }
 
 // The page's scheme must be known before the application exists.
 const bool g_scheme_registered = [] {
@@ -46,7 +46,7 @@ void WindowsTest::initTestCase() {
   tests::windowPeers();
 }
 
-void WindowsTest::cleanupTestCase() { g_app->deleteManagers(); }
+void WindowsTest::cleanupTestCase() { tests::releaseManagers(); }
 
 void WindowsTest::builtInSkinColors_data() {
   QTest::addColumn<QString>("skin");
@@ -81,7 +81,7 @@ void WindowsTest::builtInSkinColors() {
   QVERIFY(skins()->changeSkin("default", skin, QColor()));
   QCOMPARE(updated.size(), 1);
   QCOMPARE(updated.at(0).at(0).toString(), skin);
-  QCOMPARE(g_app->settingsManager->value("ServiceSkinManager", "current-skin").toString(), skin);
+  QCOMPARE(tests::managers().settingsManager->value("ServiceSkinManager", "current-skin").toString(), skin);
   service::SkinManager* s = skins();
   const QList<QColor> read = {s->menuTextColor,        s->playlistItemTextColor, s->playlistItemHotTextColor,
                               s->playlistItemSelectedTextColor, s->slideTextColor, s->infoPanelTitleColor,
@@ -120,7 +120,7 @@ void WindowsTest::rejectedSwitches() {
   // A name without a folder: refused, the stored name stays.
   QVERIFY(!skins()->changeSkin("default", "nosuchskin", QColor()));
   QVERIFY(WarningCapture::list().join("|").contains("[SkinManager]::changeSkin() skin does not exist!"));
-  QCOMPARE(g_app->settingsManager->value("ServiceSkinManager", "current-skin").toString(), QStringLiteral("blue"));
+  QCOMPARE(tests::managers().settingsManager->value("ServiceSkinManager", "current-skin").toString(), QStringLiteral("blue"));
   QCOMPARE(skins()->currentSkin(), QStringLiteral("blue"));
   QCOMPARE(updated.size(), 0);
 }

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "app/application.h"
+#include "tests/common/wired_managers.h"
 #include "service/lrc_manager.h"
 #include "service/media_player.h"
 #include "service/settings_manager.h"
@@ -17,20 +17,47 @@
 
 namespace tests {
 
+namespace {
+
+WiredManagers*& wired() {
+  static WiredManagers* managers = nullptr;
+  return managers;
+}
+
+}  // namespace
+
+Managers& managers() {
+  if (!wired()) {
+    wired() = new WiredManagers({ManagerId::signalManager, ManagerId::settingsManager, ManagerId::skinManager,
+                                 ManagerId::mediaPlayer, ManagerId::lrcManager, ManagerId::storageManager});
+  }
+  return *wired();
+}
+
+void createManagers(const QList<ManagerId>& wanted) {
+  managers();
+  wired()->create(wanted);
+}
+
+void releaseManagers() {
+  delete wired();
+  wired() = nullptr;
+}
+
+native::Peers bridgePeers() {
+  managers();
+  return wired()->peers();
+}
+
 ui::NativeWindowPeers windowPeers() {
-  if (!g_app->signalManager) g_app->signalManager = new service::SignalManager;
-  if (!g_app->settingsManager) g_app->settingsManager = new service::SettingsManager;
-  if (!g_app->skinManager) g_app->skinManager = new service::SkinManager(g_app->settingsManager);
-  if (!g_app->mediaPlayer) g_app->mediaPlayer = new service::MediaPlayer;
-  if (!g_app->lrcManager) g_app->lrcManager = new service::LrcManager;
-  if (!g_app->storageManager) g_app->storageManager = new service::StorageManager;
+  Managers& m = managers();
   ui::NativeWindowPeers peers;
-  peers.lrcManager = g_app->lrcManager;
-  peers.mediaPlayer = g_app->mediaPlayer;
-  peers.settingsManager = g_app->settingsManager;
-  peers.signalManager = g_app->signalManager;
-  peers.skinManager = g_app->skinManager;
-  peers.storageManager = g_app->storageManager;
+  peers.lrcManager = m.lrcManager;
+  peers.mediaPlayer = m.mediaPlayer;
+  peers.settingsManager = m.settingsManager;
+  peers.signalManager = m.signalManager;
+  peers.skinManager = m.skinManager;
+  peers.storageManager = m.storageManager;
   return peers;
 }
 

@@ -6,13 +6,24 @@
 #include <QRect>
 #include <QString>
 
+#include "app/manager_wiring.h"
+#include "app/managers.h"
+#include "native/peers.h"
 #include "ui/views/native_window_peers.h"
 
 class QWidget;
 
 namespace tests {
 
-// The services the native windows need, made once for the test program on g_app.
+// The program's managers this test program uses, made by the program's wiring place on
+// first use: the services of the native windows; more on request.
+Managers& managers();
+void createManagers(const QList<ManagerId>& wanted);
+// Deletes them all, as the program does at shut-down.
+void releaseManagers();
+// The peers of a web window made by the test (the window manager made where missing).
+native::Peers bridgePeers();
+// The services the native windows need.
 ui::NativeWindowPeers windowPeers();
 
 // What the widget draws now. (Other tests share the display, so the screen itself may

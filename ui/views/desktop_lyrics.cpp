@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include "base/required_peer.h"
 #include "service/lrc_manager.h"
 #include "service/media_player.h"
 #include "service/settings_manager.h"
@@ -49,11 +50,11 @@ qint64 nowMark() {
 }  // namespace
 
 DesktopLyrics::DesktopLyrics(const NativeWindowPeers& peers, QWidget* parent) : QWidget(parent), peers_(peers) {
-  RequirePeer(peers_.lrcManager, "DesktopLyrics", "lyrics manager");
-  RequirePeer(peers_.mediaPlayer, "DesktopLyrics", "media player");
-  RequirePeer(peers_.settingsManager, "DesktopLyrics", "settings manager");
-  RequirePeer(peers_.signalManager, "DesktopLyrics", "signal hub");
-  RequirePeer(peers_.skinManager, "DesktopLyrics", "skin manager");
+  base::HasPeer(peers_.lrcManager, "DesktopLyrics", "lyrics manager");
+  base::HasPeer(peers_.mediaPlayer, "DesktopLyrics", "media player");
+  base::HasPeer(peers_.settingsManager, "DesktopLyrics", "settings manager");
+  base::HasPeer(peers_.signalManager, "DesktopLyrics", "signal hub");
+  base::HasPeer(peers_.skinManager, "DesktopLyrics", "skin manager");
   hoverPollTimer_ = new QTimer(this);
   hoverPollTimer_->setInterval(50);
   setObjectName(QStringLiteral("desktop_lyrics"));

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "base/required_peer.h"
 #include "service/skin_manager.h"
 #include "ui/views/flat_button.h"
 #include "ui/views/native_window_peers.h"
@@ -17,7 +18,7 @@ constexpr int kDockWindow = 2;
 
 DesktopLyricsUnlockWindow::DesktopLyricsUnlockWindow(service::SkinManager* skin, QWidget* parent)
     : QFrame(parent), skin_(skin) {
-  RequirePeer(skin_, "DesktopLyricsUnlockWindow", "skin manager");
+  base::HasPeer(skin_, "DesktopLyricsUnlockWindow", "skin manager");
   setObjectName(QStringLiteral("unlock-window"));
   backgroundLabel_ = new QLabel(this);
   backgroundLabel_->setObjectName(QStringLiteral("background-label"));

@@ -1,7 +1,6 @@
 #include "ui/views/icon_button.h"
 
-#include <QDebug>
-
+#include "base/required_peer.h"
 #include "service/skin_manager.h"
 
 namespace ui {
@@ -19,10 +18,7 @@ IconButton::IconButton(service::SkinManager* skin, const QString& icon_path, int
       hover_offset_y_(hover_offset_y),
       width_(width),
       height_(height) {
-  Q_ASSERT(skin_);
-  if (!skin_) {
-    qCritical() << "[IconButton] no skin manager: the button shows no picture";
-  }
+  base::HasPeer(skin_, "IconButton", "skin manager");
   setFlat(true);
   updateButtonStyle();
   setIconSize(QSize(width_, height_));

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/required_peer.h"
 #include "service/lrc_manager.h"
 #include "service/media_player.h"
 #include "service/signal_manager.h"
@@ -48,10 +49,10 @@ LrcCompoundFrame::LrcCompoundFrame(const NativeWindowPeers& peers, QWidget* pare
       playedColor2_(Qt::black),
       primaryAlignment_(Qt::AlignLeft),
       secondaryAlignment_(Qt::AlignLeft) {
-  RequirePeer(peers_.lrcManager, "LrcCompoundFrame", "lyrics manager");
-  RequirePeer(peers_.skinManager, "LrcCompoundFrame", "skin manager");
-  RequirePeer(peers_.signalManager, "LrcCompoundFrame", "signal hub");
-  if (RequirePeer(peers_.mediaPlayer, "LrcCompoundFrame", "media player")) {
+  base::HasPeer(peers_.lrcManager, "LrcCompoundFrame", "lyrics manager");
+  base::HasPeer(peers_.skinManager, "LrcCompoundFrame", "skin manager");
+  base::HasPeer(peers_.signalManager, "LrcCompoundFrame", "signal hub");
+  if (base::HasPeer(peers_.mediaPlayer, "LrcCompoundFrame", "media player")) {
     connect(peers_.mediaPlayer, &service::MediaPlayer::mediaPositionChanged, this,
             &LrcCompoundFrame::handleMediaPositionChanged);
     connect(peers_.mediaPlayer, &QMediaPlayer::stateChanged, this, &LrcCompoundFrame::handleMediaPlayerStateChanged);

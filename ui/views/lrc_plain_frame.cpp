@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+#include "base/required_peer.h"
 #include "service/lrc_manager.h"
 #include "service/media_player.h"
 #include "service/skin_manager.h"
@@ -13,9 +14,9 @@ namespace ui {
 
 LrcPlainFrame::LrcPlainFrame(const NativeWindowPeers& peers, QWidget* parent)
     : QLabel(parent), peers_(peers), font_(QStringLiteral("Sans"), 10), size_(-1, -1) {
-  RequirePeer(peers_.lrcManager, "LrcPlainFrame", "lyrics manager");
-  RequirePeer(peers_.skinManager, "LrcPlainFrame", "skin manager");
-  if (RequirePeer(peers_.mediaPlayer, "LrcPlainFrame", "media player")) {
+  base::HasPeer(peers_.lrcManager, "LrcPlainFrame", "lyrics manager");
+  base::HasPeer(peers_.skinManager, "LrcPlainFrame", "skin manager");
+  if (base::HasPeer(peers_.mediaPlayer, "LrcPlainFrame", "media player")) {
     connect(peers_.mediaPlayer, &service::MediaPlayer::mediaPositionChanged, this,
             &LrcPlainFrame::handleMediaPositionChanged);
   }

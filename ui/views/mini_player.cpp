@@ -13,6 +13,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "base/required_peer.h"
 #include "service/lrc_manager.h"
 #include "service/media_player.h"
 #include "service/settings_manager.h"
@@ -48,12 +49,12 @@ const char kSprite[] = "SKIN_ROOT/btn/collection.png";
 }  // namespace
 
 MiniPlayer::MiniPlayer(const NativeWindowPeers& peers, QWidget* parent) : QFrame(parent), peers_(peers) {
-  RequirePeer(peers_.lrcManager, "MiniPlayer", "lyrics manager");
-  RequirePeer(peers_.mediaPlayer, "MiniPlayer", "media player");
-  RequirePeer(peers_.settingsManager, "MiniPlayer", "settings manager");
-  RequirePeer(peers_.signalManager, "MiniPlayer", "signal hub");
-  RequirePeer(peers_.skinManager, "MiniPlayer", "skin manager");
-  RequirePeer(peers_.storageManager, "MiniPlayer", "storage manager");
+  base::HasPeer(peers_.lrcManager, "MiniPlayer", "lyrics manager");
+  base::HasPeer(peers_.mediaPlayer, "MiniPlayer", "media player");
+  base::HasPeer(peers_.settingsManager, "MiniPlayer", "settings manager");
+  base::HasPeer(peers_.signalManager, "MiniPlayer", "signal hub");
+  base::HasPeer(peers_.skinManager, "MiniPlayer", "skin manager");
+  base::HasPeer(peers_.storageManager, "MiniPlayer", "storage manager");
   setObjectName(QStringLiteral("mini_player"));
   initUI();
   installEventFilter(this);

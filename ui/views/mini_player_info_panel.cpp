@@ -3,13 +3,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
+#include "base/required_peer.h"
 #include "service/skin_manager.h"
 #include "ui/views/native_window_peers.h"
 
 namespace ui {
 
 MiniPlayerInfoPanel::MiniPlayerInfoPanel(service::SkinManager* skin, QWidget* parent) : QFrame(parent), skin_(skin) {
-  RequirePeer(skin_, "MiniPlayerInfoPanel", "skin manager");
+  base::HasPeer(skin_, "MiniPlayerInfoPanel", "skin manager");
   title_label_ = new QLabel();
   title_label_->setObjectName(QStringLiteral("title-label"));
   title_label_->setAlignment(Qt::AlignRight);

@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QScrollArea>
 
+#include "base/required_peer.h"
 #include "service/signal_manager.h"
 #include "service/skin_manager.h"
 #include "ui/views/playlist_delegate.h"
@@ -16,8 +17,8 @@ namespace ui {
 
 MiniPlayerPlaylist::MiniPlayerPlaylist(const NativeWindowPeers& peers, QWidget* parent)
     : QFrame(parent), peers_(peers) {
-  RequirePeer(peers_.skinManager, "MiniPlayerPlaylist", "skin manager");
-  RequirePeer(peers_.signalManager, "MiniPlayerPlaylist", "signal hub");
+  base::HasPeer(peers_.skinManager, "MiniPlayerPlaylist", "skin manager");
+  base::HasPeer(peers_.signalManager, "MiniPlayerPlaylist", "signal hub");
   initUI();
   initConnections();
 }

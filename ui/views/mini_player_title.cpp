@@ -4,6 +4,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include "base/required_peer.h"
 #include "service/skin_manager.h"
 #include "ui/views/native_window_peers.h"
 
@@ -11,7 +12,7 @@ namespace ui {
 
 MiniPlayerTitle::MiniPlayerTitle(service::SkinManager* skin, QWidget* parent)
     : QFrame(parent), skin_(skin), size_(303, 0) {
-  RequirePeer(skin_, "MiniPlayerTitle", "skin manager");
+  base::HasPeer(skin_, "MiniPlayerTitle", "skin manager");
   title_label_ = new QLabel();
   title_label_->setObjectName(QStringLiteral("title-label"));
   title_label_->setAlignment(Qt::AlignHCenter);

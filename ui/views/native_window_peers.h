@@ -22,8 +22,4 @@ struct NativeWindowPeers {
   service::StorageManager* storageManager = nullptr;
 };
 
-// Fails loudly for a peer that was not handed in: an assertion in debug builds and a
-// critical line naming the window and the peer. Answers whether the peer is there.
-bool RequirePeer(const void* peer, const char* window, const char* name);
-
 }  // namespace ui

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QPainter>
 
+#include "base/required_peer.h"
 #include "service/skin_manager.h"
 #include "ui/views/colored_icon_button.h"
 #include "ui/views/native_window_peers.h"
@@ -15,7 +16,7 @@ const char kSprite[] = "SKIN_ROOT/btn/collection.png";
 }  // namespace
 
 PlaylistDelegate::PlaylistDelegate(service::SkinManager* skin, QObject* parent) : QItemDelegate(parent), skin_(skin) {
-  RequirePeer(skin_, "PlaylistDelegate", "skin manager");
+  base::HasPeer(skin_, "PlaylistDelegate", "skin manager");
   updateStateIcons();
   if (skin_) {
     connect(skin_, &service::SkinManager::onUpdated, this, &PlaylistDelegate::updateStateIcons);

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QtMath>
 
+#include "base/required_peer.h"
 #include "service/skin_manager.h"
 #include "ui/views/native_window_peers.h"
 #include "ui/x11_util.h"
@@ -17,7 +18,7 @@ constexpr int kDockWindow = 2;
 }  // namespace
 
 VolumeWindow::VolumeWindow(service::SkinManager* skin, QWidget* parent) : QFrame(parent), skin_(skin) {
-  RequirePeer(skin_, "VolumeWindow", "skin manager");
+  base::HasPeer(skin_, "VolumeWindow", "skin manager");
   setObjectName(QStringLiteral("volume_window"));
   background_ = new QLabel(this);
   background_->setObjectName(QStringLiteral("background"));

@@ -21,9 +21,9 @@ constexpr int kResizeSettleChecks = 20;
 
 }  // namespace
 
-WebView::WebView() : QFrame(nullptr) {
+WebView::WebView(const native::Peers& peers) : native::WindowHost(nullptr) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-  webview_ = new QCefWebview(this);
+  webview_ = new QCefWebview(this, peers);
   setContentsMargins(0, 0, 0, 0);
   setFocusPolicy(Qt::ClickFocus);
   connect(webview_, &QCefWebview::cefWindowClosed, this, &WebView::cefWindowClosed);

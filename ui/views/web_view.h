@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QFrame>
 #include <QTimer>
 #include <QUrl>
+
+#include "native/peers.h"
+#include "native/window_host.h"
 
 class QCefWebview;
 
@@ -11,50 +13,38 @@ namespace ui {
 // A frameless top-level window showing one web page. The page draws its own title bar
 // and asks, through its window's bridge object, for the window to be moved, sized,
 // shown or put into full screen.
-class WebView : public QFrame {
+class WebView : public native::WindowHost {
   Q_OBJECT
 
  public:
-  WebView();
+  // peers: the services the page's bridge objects use.
+  explicit WebView(const native::Peers& peers);
   ~WebView() override;
 
   QCefWebview* webview() const { return webview_; }
 
-  // Closes the window and deletes it at the next turn of the event loop.
-  void destroyWindow();
-  // The window manager moves the window with the pointer.
-  void dragWindow();
-  // The window manager resizes the window from its right edge ("right") or its
-  // bottom-right corner ("bottomright").
-  void sizeWindow(const QString& corner);
+  void destroyWindow() override;
+  void dragWindow() override;
+  void sizeWindow(const QString& corner) override;
   // While a resize the page started is in progress; false ends it (onSizeWindowDone).
   void setResizable(bool resizable);
   // A window opened as not resizable: setResizable() refuses from now on.
   void markFixedSize();
 
-  // Set and read by the window's bridge object only.
-  bool is_main_window_ = false;
-
  signals:
-  void onClose();
-  void onFocusIn();
-  void onFocusOut();
-  void onSizeWindowDone();
   void cefWindowClosed();
-  void windowStateSizeChanged();
 
  public slots:
-  // Full screen that remembers the state before it and returns to it.
-  void enterFullscreen();
-  void exitFullscreen();
+  void enterFullscreen() override;
+  void exitFullscreen() override;
   void load(const QUrl& url);
-  void raiseWindow();
-  void setTopMost(bool topmost);
+  void raiseWindow() override;
+  void setTopMost(bool topmost) override;
   // The window states go through the window manager, not Qt's own state changes.
   void showFullScreen(bool fullscreen);
-  void showMaximized();
-  void showMinimized();
-  void showNormal();
+  void showMaximized() override;
+  void showMinimized() override;
+  void showNormal() override;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-namespace qtcef {
+namespace channel {
 
 // The page's asynchronous window functions, one per native method, in the order in
 // which they are bound on window (and in which the dispatcher tests them).
@@ -11,4 +11,4 @@ const QStringList& methodNameList();
 // The synchronous helpers, bound after the asynchronous functions.
 const QStringList& syncMethodNameList();
 
-}  // namespace qtcef
+}  // namespace channel

@@ -1,13 +1,13 @@
-#include "qtcef/renderer/method_name_list.h"
+#include "channel/method_name_list.h"
 
 #include "channel/method_table.h"
 
-namespace qtcef {
+namespace channel {
 
 // Derived from the bridge's one method table, so the page gets exactly the functions
 // the dispatcher knows (built or still to come).
 const QStringList& methodNameList() {
-  return channel::MethodTable::pageFunctionNames();
+  return MethodTable::pageFunctionNames();
 }
 
 const QStringList& syncMethodNameList() {
@@ -18,4 +18,4 @@ const QStringList& syncMethodNameList() {
   return names;
 }
 
-}  // namespace qtcef
+}  // namespace channel

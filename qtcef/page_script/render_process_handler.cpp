@@ -1,14 +1,19 @@
-#include "qtcef/renderer/render_process_handler.h"
+#include "qtcef/page_script/render_process_handler.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 
 #include "base/file_util.h"
-#include "qtcef/renderer/method_name_list.h"
+#include "channel/method_name_list.h"
 
 namespace qtcef {
 
 namespace {
+
+// A log line per page call costs a message to the program each time; it is for
+// debugging only (QT_LOGGING_RULES="tunegarden.bridge.calls.debug=true").
+Q_LOGGING_CATEGORY(lcBridgeCalls, "tunegarden.bridge.calls", QtInfoMsg)
 
 // Restricts a script to the program's own documents; subframes never get it (see
 // setRunsOnSubFrames below).
@@ -40,24 +45,17 @@ QList<QWebEngineScript> RenderProcessHandler::scripts() {
                          file_util::ReadTextFileContent(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
                          QStringLiteral("\nconst bindWindowFunctions = ") +
                          file_util::ReadTextFileContent(QStringLiteral(":/qtcef/render_bridge.js")) +
-                         QStringLiteral(";\nbindWindowFunctions(") + jsonList(methodNameList()) + QStringLiteral(", ") +
-                         jsonList(syncMethodNameList()) + QStringLiteral(");\n})();\n");
-  return {
+                         QStringLiteral(";\nbindWindowFunctions(") + jsonList(channel::methodNameList()) +
+                         QStringLiteral(", ") + jsonList(channel::syncMethodNameList()) + QStringLiteral(");\n})();\n");
+  QList<QWebEngineScript> scripts = {
       makeScript(QStringLiteral("cef/bridge"), bridge),
       makeScript(QStringLiteral("cef/channel"), file_util::ReadTextFileContent(QStringLiteral(":/qtcef/extension.js"))),
   };
-}
-
-QString RenderProcessHandler::scriptForMessage(const ProcessMessage& message) {
-  if (message.name == QLatin1String("SignalEmit")) {
-    return QStringLiteral("onSignalEmit(\"") + message.stringArgument(0) + QStringLiteral("\", ") +
-           message.stringArgument(1) + QStringLiteral(");");
+  if (lcBridgeCalls().isDebugEnabled()) {
+    scripts.prepend(makeScript(QStringLiteral("cef/call-log"),
+                               QString::fromLatin1(kOwnPagesOnly) + QStringLiteral("const channelCallLog = true;\n")));
   }
-  if (message.name == QLatin1String("CallReturn")) {
-    return QStringLiteral("onCallReturn(") + QString::number(message.intArgument(0)) + QStringLiteral(", ") +
-           message.stringArgument(1) + QStringLiteral(");");
-  }
-  return QString();
+  return scripts;
 }
 
 }  // namespace qtcef
