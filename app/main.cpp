@@ -9,7 +9,7 @@
 #include "qtcef/common/xutils.h"
 #include "service/command_line.h"
 #include "service/process_manager.h"
-#include "service/running_instance.h"
+#include "service/dbus_manager.h"
 #include "ui/window_manager.h"
 
 int main(int argc, char** argv) {
@@ -41,12 +41,12 @@ int main(int argc, char** argv) {
     UnixSignalWatcher signal_watcher;
     QObject::connect(&signal_watcher, &UnixSignalWatcher::terminationRequested, g_app, &Application::quit);
 
-    if (raiseRunningInstance()) {
+    if (service::raiseRunningInstance()) {
       // Another instance runs: hand it the media file, if any, and leave once the
       // messages are out.
       const QString media_file = getLocalMediaFile(g_app);
       if (!media_file.isEmpty()) {
-        openUriInRunningInstance(media_file);
+        service::openUriInRunningInstance(media_file);
       }
       g_app->quitCefMessageLoop();
     } else {

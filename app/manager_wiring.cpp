@@ -1,6 +1,7 @@
 #include "app/manager_wiring.h"
 
 #include <QSet>
+#include <QWebEngineProfile>
 #include <QThread>
 
 #include <type_traits>
@@ -11,7 +12,10 @@
 #include "qtcef/browser/scheme_handler.h"
 #include "service/album_cover_cache.h"
 #include "service/command_line.h"
+#include "service/cookie_jar.h"
+#include "service/dbus_manager.h"
 #include "service/download_manager.h"
+#include "service/feedback_manager.h"
 #include "service/local_music_manager.h"
 #include "service/local_music_slave.h"
 #include "service/log_manager.h"
@@ -21,6 +25,7 @@
 #include "service/media_player_cache.h"
 #include "service/process_manager.h"
 #include "service/proxy_manager.h"
+#include "service/resources_manager.h"
 #include "service/settings_manager.h"
 #include "service/signal_manager.h"
 #include "service/skin_manager.h"
@@ -73,6 +78,14 @@ native::Peers peersOf(const Managers& m) {
   peers.storageManager = m.storageManager;
   peers.downloadManager = m.downloadManager;
   peers.commandLine = m.commandLine;
+  peers.settingsManager = m.settingsManager;
+  peers.urlManager = m.urlManager;
+  peers.logManager = m.logManager;
+  peers.processManager = m.processManager;
+  peers.dbusManager = m.dbusManager;
+  peers.feedbackManager = m.feedbackManager;
+  peers.resourcesManager = m.resourcesManager;
+  peers.cookieJar = m.cookieJar;
   peers.lrcManager = m.lrcManager;
   peers.skinManager = m.skinManager;
   peers.desktopLyrics = m.desktopLyrics;
@@ -151,12 +164,16 @@ const std::vector<Row>& rows() {
       {Id::settingsManager, "settingsManager", Thread::Main, {},
        [](Managers& m) -> QObject* { return m.settingsManager = new service::SettingsManager(); },
        objectOf<&Managers::settingsManager>, release<&Managers::settingsManager>},
-      {Id::resourcesManager, "resourcesManager", Thread::Background, {Id::settingsManager}, nullptr, nullptr, nullptr},
+      {Id::resourcesManager, "resourcesManager", Thread::Background, {Id::settingsManager},
+       [](Managers& m) -> QObject* { return m.resourcesManager = new service::ResourcesManager(m.settingsManager); },
+       objectOf<&Managers::resourcesManager>, release<&Managers::resourcesManager>},
       {Id::commandLine, "commandLine", Thread::Main, {},
        [](Managers& m) -> QObject* { return m.commandLine = new service::CommandLine(); },
        objectOf<&Managers::commandLine>, release<&Managers::commandLine>},
+      // Sends only to addresses of the URL table (created later).
       {Id::feedbackManager, "feedbackManager", Thread::Background, {Id::logManager, Id::urlManager},
-       nullptr, nullptr, nullptr},
+       [](Managers& m) -> QObject* { return m.feedbackManager = new service::FeedbackManager(m.logManager); },
+       objectOf<&Managers::feedbackManager>, release<&Managers::feedbackManager>},
       {Id::keybinder, "keybinder", Thread::Main, {}, nullptr, nullptr, nullptr},
       // Scans on the library thread, watches folders on the background thread, reads
       // tags through the media metadata (created later).
@@ -194,15 +211,23 @@ const std::vector<Row>& rows() {
       {Id::mediaPlayer, "mediaPlayer", Thread::Main, {Id::mediaPlayerCache},
        [](Managers& m) -> QObject* { return m.mediaPlayer = new service::MediaPlayer(m.mediaPlayerCache); },
        objectOf<&Managers::mediaPlayer>, release<&Managers::mediaPlayer>},
-      {Id::dbusManager, "dbusManager", Thread::Main, {Id::mediaPlayer, Id::signalManager}, nullptr, nullptr, nullptr},
-      {Id::cookieJar, "cookieJar", Thread::Main, {}, nullptr, nullptr, nullptr},
+      {Id::dbusManager, "dbusManager", Thread::Main, {Id::mediaPlayer, Id::signalManager},
+       [](Managers& m) -> QObject* { return m.dbusManager = new service::DBusManager(m.mediaPlayer, m.signalManager); },
+       objectOf<&Managers::dbusManager>, release<&Managers::dbusManager>},
+      // Over the cookie store of the browser's one profile.
+      {Id::cookieJar, "cookieJar", Thread::Main, {},
+       [](Managers& m) -> QObject* {
+         return m.cookieJar = new service::CookieJar(QWebEngineProfile::defaultProfile()->cookieStore());
+       },
+       objectOf<&Managers::cookieJar>, release<&Managers::cookieJar>},
       {Id::urlManager, "urlManager", Thread::Main, {},
        [](Managers& m) -> QObject* { return m.urlManager = new service::UrlManager(); },
        objectOf<&Managers::urlManager>, release<&Managers::urlManager>},
       {Id::systemTrayIcon, "systemTrayIcon", Thread::Main, {Id::signalManager}, nullptr, nullptr, nullptr},
       {Id::popupMenuManager, "popupMenuManager", Thread::Main, {Id::systemTrayIcon}, nullptr, nullptr, nullptr},
-      // Asks the window manager (created later) to close every window.
-      {Id::processManager, "processManager", Thread::Main, {Id::windowManager},
+      // Asks the window manager (created later) to close every window; takes the MPRIS
+      // object off the bus before a restart.
+      {Id::processManager, "processManager", Thread::Main, {Id::windowManager, Id::dbusManager},
        [](Managers& m) -> QObject* { return m.processManager = new service::ProcessManager(); },
        objectOf<&Managers::processManager>, release<&Managers::processManager>},
       {Id::storageManager, "storageManager", Thread::Storage,
@@ -229,7 +254,10 @@ const std::vector<Row>& rows() {
        [](Managers& m) -> QObject* { return m.miniPlayer = new ui::MiniPlayer(windowPeersOf(m)); },
        objectOf<&Managers::miniPlayer>, release<&Managers::miniPlayer>},
       // Its web windows' bridge objects use the services of native::Peers; it shows,
-      // hides and measures the two native windows for the pages.
+      // hides and measures the two native windows for the pages. The desktop services
+      // among the peers (settings, URL table, log, process, D-Bus, feedback, resources,
+      // cookie jar) are made before it by the rows above; they are not listed here, so
+      // that a test wanting windows does not get them all.
       {Id::windowManager, "windowManager", Thread::Main,
        {Id::signalManager, Id::mediaPlayer, Id::localMusicManager, Id::localMusicSlave, Id::mediaMetadata,
         Id::storageManager, Id::downloadManager, Id::commandLine, Id::lrcManager, Id::skinManager,
@@ -258,8 +286,13 @@ const std::vector<Link>& links() {
        [](Managers& m, bool present) { m.localMusicManager->setMediaMetadata(present ? m.mediaMetadata : nullptr); }},
       {Id::downloadManager, Id::storageManager,
        [](Managers& m, bool present) { m.downloadManager->setStorageManager(present ? m.storageManager : nullptr); }},
+      {Id::feedbackManager, Id::urlManager,
+       [](Managers& m, bool present) { m.feedbackManager->setUrlManager(present ? m.urlManager : nullptr); }},
       {Id::mediaPlayerCache, Id::storageManager,
        [](Managers& m, bool present) { m.mediaPlayerCache->setStorageManager(present ? m.storageManager : nullptr); }},
+      // Deleted before the process manager, so handed over here and taken back.
+      {Id::processManager, Id::dbusManager,
+       [](Managers& m, bool present) { m.processManager->setDBusManager(present ? m.dbusManager : nullptr); }},
       // Exit and restart close every window; the connection goes with either end.
       {Id::processManager, Id::windowManager,
        [](Managers& m, bool present) {

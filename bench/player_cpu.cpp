@@ -1,6 +1,8 @@
-// CPU time of 30 s of playback through the program's player (fades, 40 ms position
-// reports, a listener for them) against a bare QMediaPlayer playing the same file.
-// Each run is a child process of its own; its CPU time comes from /proc.
+// CPU time per second of position played through the program's player (fades, 40 ms
+// position reports, a listener for them) against a bare QMediaPlayer playing the same
+// file. Each run is a child process of its own; its CPU time comes from /proc. The two
+// sides alternate within each round (which goes first changes from round to round), so
+// that a change in the machine's load falls on both; min/median/max over the rounds.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,7 +12,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <QVector>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
@@ -20,7 +25,8 @@
 
 namespace {
 
-constexpr int kPlayMs = 30000;
+constexpr int kPlayMs = 20000;
+constexpr int kDefaultRounds = 5;
 
 // User plus system time of this process, all threads, in seconds.
 double processCpuSeconds() {
@@ -106,21 +112,41 @@ int main(int argc, char** argv) {
     return 1;
   }
   const QString self = QCoreApplication::applicationFilePath();
-  double bare_cpu = 0;
-  double own_cpu = 0;
-  qint64 bare_position = 0;
-  qint64 own_position = 0;
-  qint64 bare_reports = 0;
-  qint64 own_reports = 0;
-  if (!measure(self, QStringLiteral("bare"), file, &bare_cpu, &bare_position, &bare_reports) ||
-      !measure(self, QStringLiteral("own"), file, &own_cpu, &own_position, &own_reports)) {
-    std::fprintf(stderr, "a playback run failed\n");
-    return 1;
+  const int rounds = qEnvironmentVariableIsSet("TG_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("TG_BENCH_ROUNDS")
+                                                                   : kDefaultRounds;
+  // CPU seconds per second of position played, per side, and their ratio per round.
+  QVector<double> bare_costs, own_costs, ratios;
+  for (int round = 0; round < rounds; ++round) {
+    double cost[2] = {0, 0};
+    for (int turn = 0; turn < 2; ++turn) {
+      const bool own = (turn + round) % 2 == 1;
+      double cpu = 0;
+      qint64 position = 0;
+      qint64 reports = 0;
+      if (!measure(self, own ? QStringLiteral("own") : QStringLiteral("bare"), file, &cpu, &position, &reports) ||
+          position <= 0) {
+        std::fprintf(stderr, "a playback run failed\n");
+        return 1;
+      }
+      cost[own ? 1 : 0] = cpu / (position / 1000.0);
+      std::printf("round %d %-5s %.3f s CPU, position %lld ms, %lld reports: %.4f s CPU per s played\n", round + 1,
+                  own ? "own" : "bare", cpu, static_cast<long long>(position), static_cast<long long>(reports),
+                  cost[own ? 1 : 0]);
+    }
+    bare_costs.append(cost[0]);
+    own_costs.append(cost[1]);
+    ratios.append(cost[0] > 0 ? cost[1] / cost[0] : 0.0);
   }
-  std::printf("bare QMediaPlayer: %.3f s CPU over %d s, position %lld ms\n", bare_cpu, kPlayMs / 1000,
-              static_cast<long long>(bare_position));
-  std::printf("service::MediaPlayer: %.3f s CPU over %d s, position %lld ms, %lld position reports\n", own_cpu,
-              kPlayMs / 1000, static_cast<long long>(own_position), static_cast<long long>(own_reports));
-  std::printf("ratio (player / bare): %.3f\n", bare_cpu > 0 ? own_cpu / bare_cpu : 0.0);
+  auto summary = [](QVector<double> values) {
+    std::sort(values.begin(), values.end());
+    return std::array<double, 3>{values.first(), values.at(values.size() / 2), values.last()};
+  };
+  const auto bare = summary(bare_costs);
+  const auto own = summary(own_costs);
+  const auto ratio = summary(ratios);
+  std::printf("bare QMediaPlayer CPU per s played (min/median/max): %.4f / %.4f / %.4f\n", bare[0], bare[1], bare[2]);
+  std::printf("service::MediaPlayer CPU per s played (min/median/max): %.4f / %.4f / %.4f\n", own[0], own[1], own[2]);
+  std::printf("player over bare, per round (min/median/max): %.3f / %.3f / %.3f\n", ratio[0], ratio[1], ratio[2]);
+  std::printf("CPU per second played, player over bare (below 1 is better): ratio %.3f\n", ratio[1]);
   return 0;
 }

@@ -2,7 +2,15 @@
 
 namespace service {
 class CommandLine;
+class CookieJar;
+class DBusManager;
 class DownloadManager;
+class FeedbackManager;
+class LogManager;
+class ProcessManager;
+class ResourcesManager;
+class SettingsManager;
+class UrlManager;
 class LocalMusicManager;
 class LocalMusicSlave;
 class LrcManager;
@@ -32,6 +40,14 @@ struct Peers {
   service::StorageManager* storageManager = nullptr;
   service::DownloadManager* downloadManager = nullptr;
   service::CommandLine* commandLine = nullptr;
+  service::SettingsManager* settingsManager = nullptr;
+  service::UrlManager* urlManager = nullptr;
+  service::LogManager* logManager = nullptr;
+  service::ProcessManager* processManager = nullptr;
+  service::DBusManager* dbusManager = nullptr;
+  service::FeedbackManager* feedbackManager = nullptr;
+  service::ResourcesManager* resourcesManager = nullptr;
+  service::CookieJar* cookieJar = nullptr;
   service::LrcManager* lrcManager = nullptr;
   service::SkinManager* skinManager = nullptr;
   // Opens further web windows and reports the answers of the dialogs it shows.

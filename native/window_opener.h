@@ -27,6 +27,13 @@ class WindowOpener : public QObject {
   virtual void setNativeWindowShow(const QString& window_name, bool show) = 0;
 
  signals:
+  // Requests: each shows its dialog (modal, inside the emit) and answers with the
+  // matching on... signal.
+  void chooseColor(QString element_id, QString color);
+  void saveFile(QString keyword, QString title, QString filter, QString filename);
+  void selectFiles(QString, QString, QString, QString filter, int limit);
+  void selectFolder(QString keyword, QString title, QString message, QString path);
+
   void onChooseColor(QString element_id, int red, int green, int blue);
   void onSaveFile(QString keyword, int err, QString path);
   void onSelectFiles(QString keyword, int ok, QVariantList files);

@@ -42,23 +42,22 @@ void DownloadSongInfo::load() {
   // The md5 stays the current task's: a record is trusted by its sizes alone.
 }
 
-// The record is rewritten for every chunk of a download, so it is written directly in
-// the INI form that QSettings reads: a QSettings sync (lock file, parse, atomic replace)
-// costs several times more. An md5 text that INI would have to escape, which a real
-// digest never is, goes through QSettings.
-bool DownloadSongInfo::save() {
+// The record is written directly in the INI form that QSettings reads: a QSettings sync
+// (lock file, parse, atomic replace) costs several times more. An md5 text that INI
+// would have to escape, which a real digest never is, goes through QSettings.
+bool DownloadSongInfo::save(qint64 downloaded) {
   static const QRegularExpression plain(QStringLiteral("^[0-9A-Za-z_.-]*$"));
   if (!plain.match(md5).hasMatch()) {
     QSettings record(record_path, QSettings::IniFormat);
     record.setValue(QLatin1String(kMd5Key), md5);
     record.setValue(QLatin1String(kTotalSizeKey), total_size);
-    record.setValue(QLatin1String(kDownloadedSizeKey), downloaded_size);
+    record.setValue(QLatin1String(kDownloadedSizeKey), downloaded);
     record.sync();
     return record.status() == QSettings::NoError;
   }
   const QByteArray text = QByteArrayLiteral("[General]\n") + kMd5Key + '=' + md5.toLatin1() + '\n' +
                           kTotalSizeKey + '=' + QByteArray::number(total_size) + '\n' + kDownloadedSizeKey + '=' +
-                          QByteArray::number(downloaded_size) + '\n';
+                          QByteArray::number(downloaded) + '\n';
   QFile record(record_path);
   return record.open(QIODevice::WriteOnly | QIODevice::Truncate) && record.write(text) == text.size();
 }

@@ -20,8 +20,9 @@ class DownloadSongInfo : public QObject {
   void remove();
   // Reads the sizes back from the record file (0 when missing).
   void load();
-  // Rewrites the record file; false when it could not be written.
-  bool save();
+  // Rewrites the record file with the given downloaded size, which may lag behind
+  // downloaded_size (the part known to be on disk); false when it could not be written.
+  bool save(qint64 downloaded);
 
   qint64 total_size = 0;
   qint64 downloaded_size = 0;

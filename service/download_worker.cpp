@@ -4,21 +4,35 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <unistd.h>
 
 #include "base/file_util.h"
+#include "service/download_request.h"
 
 namespace service {
 
 namespace {
 
 constexpr int kReportIntervalMs = 1000;
+// The resume record is rewritten at most this often: it only has to tell a later start
+// where to go on, and each rewrite costs a flush of the data before it.
+constexpr qint64 kRecordIntervalMs = 1000;
 // A chain of redirections longer than this is taken for a loop.
 constexpr int kMaxRedirects = 20;
+// How much of the reply is moved to the partial file per read.
+constexpr int kCopyBufferBytes = 512 * 1024;
+
+bool isRedirectStatus(int status) {
+  return status >= 300 && status < 400;
+}
 
 // The first byte position of a "bytes a-b/c" Content-Range header, or -1.
 qint64 contentRangeStart(const QByteArray& header) {
@@ -74,8 +88,6 @@ void DownloadWorker::handleInit() {
     return;
   }
   network_manager_ = new QNetworkAccessManager();
-  // Redirections are followed by hand, so that each hop is checked here.
-  network_manager_->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
   request_ = new QNetworkRequest(QUrl());
 }
 
@@ -102,18 +114,19 @@ void DownloadWorker::doStartDownload(const DownloadTask& task) {
   state_ = kStateDownloading;
   task_ = task;
   bytes_since_report_ = 0;
-  redirects_ = 0;
   song_info_.reset(task_.temp_path);
   song_info_.md5 = task_.md5;
   requestRemoteFileSize();
 }
 
+// The probe is a plain GET of the whole file: its headers give the size, and for a fresh
+// download its body is the transfer itself (see startDownload).
 void DownloadWorker::requestRemoteFileSize() {
-  request_->setUrl(QUrl(task_.url, QUrl::TolerantMode));
+  DownloadRequest::prepare(request_, QUrl(task_.url, QUrl::TolerantMode), kMaxRedirects);
   request_->setRawHeader("Range", QByteArray());
   dropReply();
   probing_ = true;
-  reply_ = network_manager_->get(*request_);
+  reply_ = DownloadRequest::get(network_manager_, *request_);
   connect(reply_, &QNetworkReply::metaDataChanged, this, &DownloadWorker::handleRequestRemoteFileSize);
   // A probe that fails before any header arrives (refused, unreachable) only finishes.
   connect(reply_, &QNetworkReply::finished, this, &DownloadWorker::handleRequestRemoteFileSize);
@@ -132,17 +145,14 @@ void DownloadWorker::handleRequestRemoteFileSize() {
     }
     return;
   }
+  if (reply->error() == QNetworkReply::TooManyRedirectsError) {
+    qWarning() << "[DownloadWorker]::handleRequestRemoteFileSize() too many redirections" << task_.id;
+    errorExit();
+    return;
+  }
   const int status = status_value.toInt();
-  if (status == 301 || status == 302 || status == 307) {
-    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    if (target.isEmpty() || ++redirects_ > kMaxRedirects) {
-      qWarning() << "[DownloadWorker]::handleRequestRemoteFileSize() bad redirection" << task_.id << target;
-      errorExit();
-      return;
-    }
-    // A relative Location is resolved against the address that gave it.
-    task_.url = reply->url().resolved(target).toString();
-    requestRemoteFileSize();
+  if (isRedirectStatus(status) && !reply->isFinished()) {
+    // Qt is following it; the answer of the new address comes on this same reply.
     return;
   }
   if (reply->error() != QNetworkReply::NoError || (status != 200 && status != 206)) {
@@ -151,11 +161,13 @@ void DownloadWorker::handleRequestRemoteFileSize() {
   }
   disconnect(reply, nullptr, this, nullptr);
   probing_ = false;
+  // A resumed transfer asks the address the redirections ended at.
+  task_.url = reply->url().toString();
   const qint64 size = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-  prepareDownload(size);
+  prepareDownload(size, status == 200);
 }
 
-void DownloadWorker::prepareDownload(qint64 size) {
+void DownloadWorker::prepareDownload(qint64 size, bool probe_has_whole_file) {
   if (size <= 0) {
     qWarning() << "server file size is invalid:" << size;
     errorExit();
@@ -163,7 +175,7 @@ void DownloadWorker::prepareDownload(qint64 size) {
   }
   if (song_info_.exists() && QFile::exists(task_.temp_path)) {
     song_info_.load();
-    if (QFileInfo(task_.temp_path).size() != song_info_.downloaded_size) {
+    if (!keepRecordedPart()) {
       song_info_.downloaded_size = 0;
       QFile::remove(task_.temp_path);
       song_info_.remove();
@@ -173,25 +185,51 @@ void DownloadWorker::prepareDownload(qint64 size) {
       task_.file_path = file_util::GetUniqueFilePath(task_.file_path);
       task_.rel_path = renamedRelPath(task_.rel_path, task_.file_path);
     }
+    // A record without its partial file speaks of bytes that are gone.
+    song_info_.remove();
     song_info_.downloaded_size = 0;
     song_info_.total_size = size;
   }
   if (song_info_.total_size <= 0) {
     song_info_.total_size = size;
   }
-  startDownload();
+  startDownload(probe_has_whole_file && song_info_.downloaded_size == 0);
 }
 
-void DownloadWorker::startDownload() {
+// The record is written after the bytes it counts, so the partial file may hold more
+// than the record says (the program ended between the two) but never less. The bytes
+// past the record are cut off and fetched again. False when the part cannot be used.
+bool DownloadWorker::keepRecordedPart() {
+  const qint64 recorded = song_info_.downloaded_size;
+  const qint64 on_disk = QFileInfo(task_.temp_path).size();
+  if (recorded <= 0) {
+    return false;
+  }
+  if (recorded > on_disk) {
+    qWarning() << "[DownloadWorker]::prepareDownload() partial file" << on_disk << "shorter than its record"
+               << recorded << task_.id;
+    return false;
+  }
+  if (on_disk > recorded && !QFile::resize(task_.temp_path, recorded)) {
+    qWarning() << "[DownloadWorker]::prepareDownload() cannot cut the partial file to its record" << task_.id;
+    return false;
+  }
+  return true;
+}
+
+// Opens the partial file and starts the transfer: the probe's own answer when it holds
+// the whole file and nothing was downloaded before, else a request for the bytes the
+// partial file lacks.
+void DownloadWorker::startDownload(bool reuse_probe) {
   if (data_file_) {
     data_file_->close();
     delete data_file_;
   }
   data_file_ = new QFile(task_.temp_path);
   // A fresh download starts from an empty file, whatever an earlier run left there.
-  const QIODevice::OpenMode mode = song_info_.downloaded_size > 0
-      ? QIODevice::WriteOnly | QIODevice::Append
-      : QIODevice::WriteOnly | QIODevice::Truncate;
+  // Unbuffered: each read from the reply goes to the file in one write.
+  const QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered |
+      (song_info_.downloaded_size > 0 ? QIODevice::Append : QIODevice::Truncate);
   if (!file_util::EnsureParentDir(task_.temp_path) || !data_file_->open(mode)) {
     qCritical() << "[DownloadWorker]::startDownload()" << "Failed to open file: " << task_.id;
     errorExit();
@@ -203,13 +241,30 @@ void DownloadWorker::startDownload() {
     reportProgress(true);
     return;
   }
-  request_->setUrl(QUrl(task_.url, QUrl::TolerantMode));
-  request_->setRawHeader("Range", "bytes=" + QByteArray::number(song_info_.downloaded_size) + "-");
-  dropReply();
+  // A resumed part is on record already; a fresh one gets its first record after a
+  // second of transfer.
+  recorded_size_ = song_info_.downloaded_size > 0 ? song_info_.downloaded_size : -1;
+  record_clock_.start();
   transfer_checked_ = false;
-  reply_ = network_manager_->get(*request_);
+  if (reuse_probe) {
+    disconnect(reply_, nullptr, this, nullptr);
+  } else {
+    DownloadRequest::prepare(request_, QUrl(task_.url, QUrl::TolerantMode), kMaxRedirects);
+    request_->setRawHeader("Range", "bytes=" + QByteArray::number(song_info_.downloaded_size) + "-");
+    dropReply();
+    reply_ = DownloadRequest::get(network_manager_, *request_);
+  }
   connect(reply_, &QNetworkReply::finished, this, &DownloadWorker::handleFinished);
   connect(reply_, &QNetworkReply::readyRead, this, &DownloadWorker::handleReadyRead);
+  if (reuse_probe) {
+    // What the probe received before this point is signalled no more.
+    if (reply_->bytesAvailable() > 0) {
+      readAvailable();
+    }
+    if (reply_ && reply_->isFinished() && state_ == kStateDownloading) {
+      endTransfer();
+    }
+  }
 }
 
 // The answer must continue the partial file: 206 from the byte asked for, or 200 (the
@@ -249,6 +304,10 @@ void DownloadWorker::handleReadyRead() {
   if (sender() != reply_ || !reply_) {
     return;
   }
+  readAvailable();
+}
+
+void DownloadWorker::readAvailable() {
   if (state_ != kStateDownloading) {
     reply_->readAll();
     return;
@@ -258,42 +317,99 @@ void DownloadWorker::handleReadyRead() {
     errorExit();
     return;
   }
-  consumeData(reply_->readAll());
+  if (copy_buffer_.isEmpty()) {
+    copy_buffer_.resize(kCopyBufferBytes);
+  }
+  // The reply is read into one buffer kept for the worker's life: no allocation per chunk.
+  while (reply_ && state_ == kStateDownloading) {
+    const qint64 count = reply_->read(copy_buffer_.data(), copy_buffer_.size());
+    if (count <= 0) {
+      break;
+    }
+    consumeData(copy_buffer_.constData(), count);
+  }
 }
 
-void DownloadWorker::consumeData(const QByteArray& bytes) {
-  if (bytes.isEmpty()) {
-    return;
-  }
-  // The bytes reach the disk before the record counts them, so the record never
-  // claims more than the partial file holds.
-  if (data_file_->write(bytes) != bytes.size() || !data_file_->flush()) {
+void DownloadWorker::consumeData(const char* data, qint64 count) {
+  if (data_file_->write(data, count) != count) {
     qCritical() << "[DownloadWorker]::handleReadyRead() failed to write" << task_.temp_path;
     stopTransfer(false);
     errorExit();
     return;
   }
-  song_info_.downloaded_size += bytes.size();
-  song_info_.save();
-  bytes_since_report_ += bytes.size();
+  song_info_.downloaded_size += count;
+  bytes_since_report_ += count;
   if (song_info_.downloaded_size >= song_info_.total_size) {
     reportProgress(true);
+    return;
   }
+  saveRecordIfDue();
+}
+
+// The data reaches the disk before the record that counts it, so that the record never
+// claims more than the partial file holds, also after a power cut. While a transfer
+// runs, the flush of the data runs on a pool thread (it can take as long as the disk
+// needs for a second's worth of data) and the record, with the size written before the
+// flush began, follows once it is done, if the transfer is still the same.
+void DownloadWorker::saveRecordIfDue() {
+  if (flush_running_ || song_info_.downloaded_size == recorded_size_ || record_clock_.elapsed() < kRecordIntervalMs) {
+    return;
+  }
+  // A descriptor of its own, so that closing the file meanwhile does not end the flush.
+  const int fd = ::dup(data_file_->handle());
+  if (fd < 0) {
+    return;
+  }
+  flush_running_ = true;
+  record_clock_.restart();
+  const qint64 size = song_info_.downloaded_size;
+  const quint64 transfer = transfer_serial_;
+  auto* watcher = new QFutureWatcher<bool>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, size, transfer] {
+    watcher->deleteLater();
+    if (transfer != transfer_serial_) {
+      return;
+    }
+    flush_running_ = false;
+    if (!watcher->result()) {
+      qWarning() << "[DownloadWorker]::saveRecordIfDue() cannot flush" << task_.temp_path;
+      return;
+    }
+    if (state_ == kStateDownloading) {
+      song_info_.save(size);
+      recorded_size_ = size;
+    }
+  });
+  watcher->setFuture(QtConcurrent::run([fd] {
+    const bool flushed = ::fdatasync(fd) == 0;
+    ::close(fd);
+    return flushed;
+  }));
+}
+
+// The same at the end of a transfer (pause, early end), at once.
+void DownloadWorker::saveRecord() {
+  if (data_file_ && data_file_->isOpen() && ::fdatasync(data_file_->handle()) != 0) {
+    qWarning() << "[DownloadWorker]::saveRecord() cannot flush" << task_.temp_path;
+    return;
+  }
+  song_info_.save(song_info_.downloaded_size);
+  recorded_size_ = song_info_.downloaded_size;
+  record_clock_.restart();
 }
 
 void DownloadWorker::handleFinished() {
   if (sender() != reply_ || !reply_ || state_ != kStateDownloading) {
     return;
   }
+  endTransfer();
+}
+
+void DownloadWorker::endTransfer() {
   // Whatever is still buffered belongs to the file.
   if (reply_->bytesAvailable() > 0) {
-    if (!checkTransferStatus()) {
-      stopTransfer(true);
-      errorExit();
-      return;
-    }
-    consumeData(reply_->readAll());
-    if (state_ != kStateDownloading) {
+    readAvailable();
+    if (!reply_ || state_ != kStateDownloading) {
       return;
     }
   }
@@ -306,6 +422,10 @@ void DownloadWorker::handleFinished() {
 
 void DownloadWorker::handleTimeout() {
   reportProgress(false);
+  // A transfer that has stalled still gets its record brought up to date.
+  if (state_ == kStateDownloading && !probing_ && data_file_ && data_file_->isOpen()) {
+    saveRecordIfDue();
+  }
 }
 
 void DownloadWorker::reportProgress(bool force) {
@@ -336,20 +456,24 @@ void DownloadWorker::reportProgress(bool force) {
 bool DownloadWorker::finishDownload() {
   state_ = kStateIdle;
   dropReply();
-  if (data_file_) {
-    data_file_->close();
-  }
   file_util::EnsureParentDir(task_.file_path);
   if (QFile::exists(task_.file_path)) {
     // Another file took the name while this one was downloading.
     task_.file_path = file_util::GetUniqueFilePath(task_.file_path);
     task_.rel_path = renamedRelPath(task_.rel_path, task_.file_path);
   }
+  // The partial file stays open: it is written unbuffered, so a copy sees every byte.
   QString error;
   if (!file_util::MoveFile(task_.temp_path, task_.file_path, &error)) {
     qCritical() << "[DownloadWorker]::reportProgress() failed to move" << task_.temp_path << "to" << task_.file_path
                 << error;
+    // The record may lag behind the file: bring it up to the whole file, so that a new
+    // start only has to move it.
+    stopTransfer(true);
     return false;
+  }
+  if (data_file_) {
+    data_file_->close();
   }
   song_info_.remove();
   return true;
@@ -380,15 +504,19 @@ void DownloadWorker::handleCancel(QString task_id) {
 void DownloadWorker::stopTransfer(bool save_record) {
   dropReply();
   if (data_file_ && data_file_->isOpen()) {
-    data_file_->close();
     if (save_record) {
-      song_info_.save();
+      saveRecord();
     }
+    data_file_->close();
   }
   probing_ = false;
 }
 
 void DownloadWorker::dropReply() {
+  // A flush still running belongs to the transfer that ends here: its record is not
+  // written, and the next transfer may start its own.
+  ++transfer_serial_;
+  flush_running_ = false;
   if (!reply_) {
     return;
   }

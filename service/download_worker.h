@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -62,10 +64,15 @@ class DownloadWorker : public QObject {
  private:
   void doStartDownload(const DownloadTask& task);
   void requestRemoteFileSize();
-  void prepareDownload(qint64 size);
-  void startDownload();
+  void prepareDownload(qint64 size, bool probe_has_whole_file);
+  bool keepRecordedPart();
+  void startDownload(bool reuse_probe);
   bool checkTransferStatus();
-  void consumeData(const QByteArray& bytes);
+  void readAvailable();
+  void consumeData(const char* data, qint64 count);
+  void saveRecordIfDue();
+  void saveRecord();
+  void endTransfer();
   void reportProgress(bool force);
   bool finishDownload();
   void stopTransfer(bool save_record);
@@ -85,7 +92,14 @@ class DownloadWorker : public QObject {
   bool probing_ = false;
   // True once the transfer's answer has been checked against the range asked for.
   bool transfer_checked_ = false;
-  int redirects_ = 0;
+  // The downloaded size the record file holds now (-1: none written for this part),
+  // and the time since it was written.
+  qint64 recorded_size_ = -1;
+  QElapsedTimer record_clock_;
+  // Counts the replies ended, so that a flush finishing late knows its transfer is over.
+  quint64 transfer_serial_ = 0;
+  bool flush_running_ = false;
+  QByteArray copy_buffer_;
 };
 
 }  // namespace service

@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "base/file_util.h"
-#include "base/log_appender.h"
 #include "base/logger.h"
 
 namespace service {

@@ -10,6 +10,7 @@
 
 #include "base/file_util.h"
 #include "base/required_peer.h"
+#include "service/simple_download_worker.h"
 #include "service/storage_manager.h"
 
 namespace service {
@@ -17,7 +18,6 @@ namespace service {
 namespace {
 
 constexpr int kWorkers = 2;
-const char kTempSuffix[] = ".tmp";
 
 // A name part from the page must not reach another folder.
 bool isSafeNamePart(const QString& part) {
@@ -38,7 +38,7 @@ QVector<CachedSong> listCachedSongs(const QDir& dir) {
   const QStringList names = dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted);
   songs.reserve(names.size());
   for (const QString& name : names) {
-    if (name.endsWith(QLatin1String(kTempSuffix))) {
+    if (SimpleDownloadWorker::isTemporaryPath(name)) {
       continue;
     }
     CachedSong song;

@@ -1,7 +1,6 @@
 #include "service/process_manager.h"
 
 #include <QCoreApplication>
-#include <QDBusConnection>
 #include <QDebug>
 #include <QProcess>
 
@@ -9,7 +8,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-#include "service/running_instance.h"
+#include "service/dbus_manager.h"
 
 namespace service {
 
@@ -18,8 +17,6 @@ namespace {
 // The pending restart command: the program, then its arguments. It outlives the
 // application object, which is deleted before the command starts.
 QStringList g_args;
-
-const char kMprisObjectPath[] = "/org/mpris/MediaPlayer2";
 
 }  // namespace
 
@@ -52,8 +49,18 @@ void ProcessManager::forceExit() {
   ::kill(::getpid(), SIGKILL);
 }
 
+void ProcessManager::setDBusManager(DBusManager* dbus_manager) {
+  dbus_manager_ = dbus_manager;
+}
+
 void ProcessManager::restart(const QStringList& arguments) {
-  QDBusConnection::sessionBus().unregisterObject(QLatin1String(kMprisObjectPath));
+  // The new process registers its own MPRIS object; this one must be gone by then.
+  if (dbus_manager_) {
+    dbus_manager_->unregisterMprisObject();
+  } else {
+    qCritical() << "[ProcessManager]::restart() no D-Bus manager handed in";
+    Q_ASSERT(dbus_manager_);
+  }
   storeRestartCommand(buildRestartCommand(QCoreApplication::arguments(), arguments));
   exit();
 }

@@ -5,6 +5,8 @@
 
 namespace service {
 
+class DBusManager;
+
 // Ends the program, kills it, or restarts it with new start-up switches. Ending and
 // restarting go through the windows closing (asked for by closeAllWindowsRequested,
 // which the wiring place connects to the window manager), so that everything shuts
@@ -27,6 +29,9 @@ class ProcessManager : public QObject {
   // Replaces the pending restart command (the program, then its arguments).
   static void storeRestartCommand(const QStringList& command);
 
+  // The D-Bus manager whose MPRIS object a restart takes off the bus first.
+  void setDBusManager(DBusManager* dbus_manager);
+
  public slots:
   void exit();
   void forceExit();
@@ -39,6 +44,7 @@ class ProcessManager : public QObject {
 
  private:
   bool exiting_ = false;
+  DBusManager* dbus_manager_ = nullptr;
 };
 
 }  // namespace service

@@ -6,6 +6,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include "service/download_request.h"
+
 namespace service {
 
 namespace {
@@ -14,12 +16,18 @@ namespace {
 constexpr int kMaxRedirects = 10;
 // A transfer that delivers nothing for a minute is taken as dead.
 constexpr int kDefaultTransferTimeoutMs = 60000;
-
-bool isRedirect(int status) {
-  return status == 301 || status == 302 || status == 307;
-}
+// The body is written under the target's name with this suffix until it is complete.
+const char kTemporarySuffix[] = ".tmp";
 
 }  // namespace
+
+QString SimpleDownloadWorker::temporaryPathOf(const QString& filepath) {
+  return filepath + QLatin1String(kTemporarySuffix);
+}
+
+bool SimpleDownloadWorker::isTemporaryPath(const QString& path) {
+  return path.endsWith(QLatin1String(kTemporarySuffix));
+}
 
 SimpleDownloadWorker::SimpleDownloadWorker()
     : network_manager_(new QNetworkAccessManager()),
@@ -54,14 +62,13 @@ void SimpleDownloadWorker::handleStartDownload(const QString& url, const QString
   }
   url_ = url;
   filepath_ = filepath;
-  temp_filepath_ = filepath + QStringLiteral(".tmp");
+  temp_filepath_ = temporaryPathOf(filepath);
   startDownload();
 }
 
 void SimpleDownloadWorker::startDownload() {
   delete file_;
   file_ = new QFile(temp_filepath_);
-  redirects_ = 0;
   write_failed_ = false;
   // Unbuffered, so that a failed write shows at once and not at the final close.
   if (!file_->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Truncate | QIODevice::Unbuffered)) {
@@ -70,7 +77,7 @@ void SimpleDownloadWorker::startDownload() {
     fail();
     return;
   }
-  request_->setUrl(QUrl(url_, QUrl::TolerantMode));
+  DownloadRequest::prepare(request_, QUrl(url_, QUrl::TolerantMode), kMaxRedirects);
   issueRequest();
 }
 
@@ -80,7 +87,7 @@ void SimpleDownloadWorker::issueRequest() {
     reply_->deleteLater();
   }
   request_->setTransferTimeout(transfer_timeout_ms_);
-  reply_ = network_manager_->get(*request_);
+  reply_ = DownloadRequest::get(network_manager_, *request_);
   connect(reply_, &QNetworkReply::finished, this, &SimpleDownloadWorker::handleFinished);
   connect(reply_, &QNetworkReply::readyRead, this, &SimpleDownloadWorker::handleReadyRead);
 }
@@ -111,6 +118,11 @@ void SimpleDownloadWorker::handleFinished() {
     fail();
     return;
   }
+  if (reply->error() == QNetworkReply::TooManyRedirectsError) {
+    qWarning() << "[SimpleDownloadWorker]::handleFinished() too many redirects:" << url_;
+    fail();
+    return;
+  }
   if (reply->error() != QNetworkReply::NoError) {
     qWarning() << "[SimpleDownloadWorker]::handleFinished() reply error:" << reply->error();
     fail();
@@ -124,25 +136,6 @@ void SimpleDownloadWorker::handleFinished() {
   }
 
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-  if (isRedirect(status)) {
-    if (++redirects_ > kMaxRedirects) {
-      qWarning() << "[SimpleDownloadWorker]::handleFinished() too many redirects:" << url_;
-      fail();
-      return;
-    }
-    const QUrl target = reply->url().resolved(reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
-    if (!target.isValid() || target.isEmpty()) {
-      qWarning() << "[SimpleDownloadWorker]::handleFinished() invalid redirect:" << target;
-      fail();
-      return;
-    }
-    // The redirect's own body is not part of the file.
-    file_->resize(0);
-    request_->setUrl(target);
-    issueRequest();
-    return;
-  }
-
   if (status == 200 || status == 206) {
     file_->close();
     const QString url = url_;

@@ -12,8 +12,9 @@ class QNetworkRequest;
 
 namespace service {
 
-// Fetches one URL at a time into "<filepath>.tmp" with a plain GET, following
-// redirects, and renames the file to filepath once the whole body has arrived.
+// Fetches one URL at a time into a temporary file beside the target (see
+// temporaryPathOf) with a plain GET, following redirects, and renames the file to
+// filepath once the whole body has arrived.
 class SimpleDownloadWorker : public QObject {
   Q_OBJECT
 
@@ -23,6 +24,11 @@ class SimpleDownloadWorker : public QObject {
 
   // A transfer that receives nothing for this long fails (0: wait for ever).
   void setTransferTimeout(int timeout_ms);
+
+  // Where the body of filepath is written while it arrives.
+  static QString temporaryPathOf(const QString& filepath);
+  // True for a name of such a file, which holds no complete download.
+  static bool isTemporaryPath(const QString& path);
 
  signals:
   // The pool's order; runs handleStartDownload on the worker's thread.
@@ -48,7 +54,6 @@ class SimpleDownloadWorker : public QObject {
   QNetworkAccessManager* network_manager_ = nullptr;
   QNetworkRequest* request_ = nullptr;
   QNetworkReply* reply_ = nullptr;
-  int redirects_ = 0;
   bool write_failed_ = false;
   std::atomic<int> transfer_timeout_ms_;
 };

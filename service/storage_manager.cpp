@@ -246,7 +246,11 @@ QString StorageManager::getStorageCachePath(const QString& filepath) {
 
 void StorageManager::handleReadFromFile(QString task_id, QString filepath) {
   QString content;
-  const QString path = getStorageCachePath(filepath);
+  // Stored files live in the storage folder; the one outside file the page may read is
+  // a song's lyrics, which sit beside the song (read only, text only).
+  const bool lyrics = QDir::isAbsolutePath(filepath) && QFileInfo(filepath).suffix().compare(
+                                                           QLatin1String("lrc"), Qt::CaseInsensitive) == 0;
+  const QString path = lyrics ? filepath : getStorageCachePath(filepath);
   const bool ok = !path.isEmpty() && base::ReadTextFile(path, &content);
   emit onReadFromFileDone(task_id, ok ? 0 : 1, ok ? content : QString());
 }

@@ -2,6 +2,8 @@
 
 #include <QMutexLocker>
 
+#include <algorithm>
+
 namespace service {
 
 UrlManager::UrlManager() {
@@ -18,6 +20,11 @@ void UrlManager::initUrls(const QVariantMap& urls) {
 QString UrlManager::getUrl(const QString& name) const {
   QMutexLocker lock(&mutex_);
   return urls_.value(name);
+}
+
+bool UrlManager::hasUrl(const QString& url) const {
+  QMutexLocker lock(&mutex_);
+  return !url.isEmpty() && std::find(urls_.cbegin(), urls_.cend(), url) != urls_.cend();
 }
 
 }  // namespace service

@@ -17,6 +17,8 @@ class UrlManager : public QObject {
 
   void initUrls(const QVariantMap& urls);
   QString getUrl(const QString& name) const;
+  // Whether url is one of the table's addresses, under any name.
+  bool hasUrl(const QString& url) const;
 
  private:
   QHash<QString, QString> urls_;

@@ -40,10 +40,6 @@ class WindowManager : public native::WindowOpener {
   void setNativeWindowShow(const QString& window_name, bool show) override;
 
  signals:
-  void chooseColor(QString element_id, QString color);
-  void saveFile(QString keyword, QString title, QString filter, QString filename);
-  void selectFiles(QString, QString, QString, QString filter, int limit);
-  void selectFolder(QString keyword, QString title, QString message, QString path);
   // The last window has closed, or none was open when all were asked to close: the
   // main loop is to end.
   void lastWindowClosed();

@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
@@ -64,6 +65,18 @@ void HttpTestServer::readOutput() {
     QVariantMap entry = object.toVariantMap();
     entry.insert(QStringLiteral("status"), object.value(QStringLiteral("status")).toInt());
     entry.insert(QStringLiteral("body"), QByteArray::fromBase64(object.value(QStringLiteral("body")).toString().toLatin1()));
+    QVariantList parts;
+    for (const QJsonValue& value : object.value(QStringLiteral("parts")).toArray()) {
+      const QJsonObject part = value.toObject();
+      QVariantList headers;
+      for (const QJsonValue& header : part.value(QStringLiteral("headers")).toArray()) {
+        headers.append(QStringList{header.toArray().at(0).toString(), header.toArray().at(1).toString()});
+      }
+      parts.append(QVariantMap{
+          {QStringLiteral("headers"), headers},
+          {QStringLiteral("body"), QByteArray::fromBase64(part.value(QStringLiteral("body")).toString().toLatin1())}});
+    }
+    entry.insert(QStringLiteral("parts"), parts);
     requests_.append(entry);
     emit requestFinished();
   }

@@ -28,7 +28,9 @@ class HttpTestServer : public QObject {
   QUrl url(const QString& path_and_query) const;
 
   // One map per finished request, oldest first: "method", "path" (with query), "range",
-  // "status" (int), "headers" (map), "body" (bytes).
+  // "status" (int), "headers" (map), "body" (bytes), "parts" (for a multipart body: one
+  // map per part in order, "headers" a list of [name, value] lists in the order sent and
+  // "body" bytes).
   QList<QVariantMap> requests();
   void clearRequests();
   // Waits until at least count requests have finished.

@@ -10,10 +10,16 @@ Serves the files below --root. Query parameters change how a file is answered:
 Paths with a meaning of their own:
   /redirect/<count>/<abs|rel>/<path>   <count> 302 redirects ending at /<path>
   /status/<code>                       that status, body "status <code>"
-POST and PUT to any path answer 200 "ok".
+POST and PUT to any path answer 200 "ok", to /status/<code> that status.
 
 Prints "PORT <n>" on its first line once it listens; then one JSON line per finished
-request on stdout: method, path, range, status, headers, body (base64).
+request on stdout: method, path, range, status, headers, body (base64), and for a
+multipart body its parts in order, each with its header lines in order (name, value)
+and its body (base64). A request whose client hung up before the answer was sent is
+logged all the same.
+
+Files are streamed from disk (sendfile for a plain answer), never read whole, so that
+the server keeps up with a client on loopback in the benchmarks.
 """
 
 import argparse
@@ -38,6 +44,30 @@ def log_request(entry):
         sys.stdout.flush()
 
 
+def multipart_parts(content_type, body):
+    """The parts of a multipart body, exactly as framed: no header is reordered or
+    rewritten."""
+    match = re.search(r'boundary="?([^";]+)"?', content_type)
+    if not content_type.startswith("multipart/") or not match:
+        return []
+    delimiter = b"--" + match.group(1).encode()
+    parts = []
+    for chunk in body.split(delimiter)[1:]:
+        if chunk.startswith(b"--"):
+            break
+        chunk = chunk[2:] if chunk.startswith(b"\r\n") else chunk
+        head, _, rest = chunk.partition(b"\r\n\r\n")
+        if rest.endswith(b"\r\n"):
+            rest = rest[:-2]
+        headers = []
+        for line in head.split(b"\r\n"):
+            if line:
+                name, _, value = line.partition(b":")
+                headers.append([name.decode("latin-1"), value.strip().decode("latin-1")])
+        parts.append({"headers": headers, "body": base64.b64encode(rest).decode("ascii")})
+    return parts
+
+
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
@@ -52,6 +82,7 @@ class Handler(BaseHTTPRequestHandler):
             "status": status,
             "headers": {k: v for k, v in self.headers.items()},
             "body": base64.b64encode(body).decode("ascii"),
+            "parts": multipart_parts(self.headers.get("Content-Type", ""), body),
         })
 
     def _simple(self, status, body, extra_headers=None, request_body=b""):
@@ -61,8 +92,12 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Type", "text/plain")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
-        if self.command != "HEAD":
-            self.wfile.write(body)
+        try:
+            if self.command != "HEAD":
+                self.wfile.write(body)
+        except (BrokenPipeError, ConnectionResetError):
+            # A client that follows a redirect may not wait for its body.
+            self.close_connection = True
         self._record(status, request_body)
 
     def _read_body(self):
@@ -82,7 +117,9 @@ class Handler(BaseHTTPRequestHandler):
 
     def do_POST(self):
         body = self._read_body()
-        self._simple(200, b"ok", request_body=body)
+        match = re.match(r"^/status/(\d{3})$", urlsplit(self.path).path)
+        status = int(match.group(1)) if match else 200
+        self._simple(status, b"ok", request_body=body)
 
     do_PUT = do_POST
 
@@ -122,11 +159,10 @@ class Handler(BaseHTTPRequestHandler):
             self._simple(404, b"not found")
             return
         with open(file_path, "rb") as handle:
-            data = handle.read()
-        self._send_file(data, query)
+            self._send_file(handle, query)
 
-    def _send_file(self, data, query):
-        total = len(data)
+    def _send_file(self, handle, query):
+        total = os.fstat(handle.fileno()).st_size
         start, end, status = 0, total - 1, 200
         range_header = self.headers.get("Range", "")
         if range_header and query.get("norange") != "1":
@@ -139,7 +175,7 @@ class Handler(BaseHTTPRequestHandler):
                     self._simple(416, b"range not satisfiable", {"Content-Range": "bytes */%d" % total})
                     return
                 status = 206
-        body = data[start:end + 1]
+        length = end + 1 - start
         chunked = query.get("chunked") == "1"
 
         self.send_response(status)
@@ -150,13 +186,13 @@ class Handler(BaseHTTPRequestHandler):
         if chunked:
             self.send_header("Transfer-Encoding", "chunked")
         else:
-            self.send_header("Content-Length", str(len(body)))
+            self.send_header("Content-Length", str(length))
         self.end_headers()
         if self.command == "HEAD":
             self._record(status)
             return
 
-        limit = len(body)
+        limit = length
         stall = "stall_after" in query
         drop = "drop_after" in query
         if stall:
@@ -167,11 +203,22 @@ class Handler(BaseHTTPRequestHandler):
 
         try:
             sent = 0
+            if not chunked and not rate:
+                # The plain answer goes from the page cache to the socket in the kernel.
+                self.wfile.flush()
+                while sent < limit:
+                    count = os.sendfile(self.connection.fileno(), handle.fileno(), start + sent, limit - sent)
+                    if count == 0:
+                        break
+                    sent += count
             piece = 16384
             if rate:
                 piece = max(1, rate // 20)
+            handle.seek(start + sent)
             while sent < limit:
-                chunk = body[sent:min(limit, sent + piece)]
+                chunk = handle.read(min(limit - sent, piece))
+                if not chunk:
+                    break
                 if chunked:
                     self.wfile.write(b"%x\r\n" % len(chunk) + chunk + b"\r\n")
                 else:

@@ -11,7 +11,10 @@ namespace tests {
 
 namespace {
 
-constexpr int kChildTimeoutMs = 180000;
+// The parent's own limit per test function is raised to 600 s (test_environment.cpp):
+// these stay well inside it, so that a stuck child is stopped here and its output shown.
+constexpr int kChildTimeoutMs = 240000;
+constexpr int kWindowManagerTimeoutMs = 45000;
 
 }  // namespace
 
@@ -33,24 +36,32 @@ void runOnOwnDisplay(const char* variable, const QStringList& arguments) {
   environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(xvfb.readLine()).trimmed());
   environment.insert(QString::fromLatin1(variable), QStringLiteral("own-display"));
   environment.insert(QStringLiteral("TMPDIR"), QDir::homePath());
+  // A loaded machine may take a while to bring the window manager up; one that has not
+  // come up in time is started once more before the test gives up.
   QProcess window_manager;
   window_manager.setProcessEnvironment(environment);
   window_manager.setStandardOutputFile(QProcess::nullDevice());
   window_manager.setStandardErrorFile(QProcess::nullDevice());
-  window_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-  QVERIFY(window_manager.waitForStarted(30000));
-  // A loaded machine may take a while to bring the window manager up.
-  QTRY_VERIFY_WITH_TIMEOUT(
-      programOutput(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
-                    environment)
-          .contains(QStringLiteral("window id")),
-      60000);
+  auto window_manager_ready = [&environment] {
+    return programOutput(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")},
+                         environment)
+        .contains(QStringLiteral("window id"));
+  };
+  bool ready = false;
+  for (int attempt = 0; attempt < 2 && !ready; ++attempt) {
+    if (attempt > 0) {
+      window_manager.kill();
+      window_manager.waitForFinished(10000);
+    }
+    window_manager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    QVERIFY2(window_manager.waitForStarted(30000), "openbox did not start");
+    ready = QTest::qWaitFor(window_manager_ready, kWindowManagerTimeoutMs);
+  }
+  QVERIFY2(ready, "the private window manager never came up");
   QProcess child;
   child.setProcessEnvironment(environment);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(QCoreApplication::applicationFilePath(), arguments);
-  // Well inside Qt Test's own limit for one test function (300 s), so that a stuck child
-  // is stopped here and its output shown, rather than the whole program killed.
   const bool finished = child.waitForFinished(kChildTimeoutMs);
   if (!finished) {
     child.kill();

@@ -38,6 +38,12 @@ void prepareTestEnvironment() {
   if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX") && ::geteuid() == 0) {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   }
+  // A test that runs a child on a display of its own bounds that child itself (within
+  // 300 s in all); the function limit leaves it room on a loaded machine, and the test
+  // runner's own limit per program (840 s) still ends anything beyond.
+  if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT")) {
+    qputenv("QTEST_FUNCTION_TIMEOUT", "600000");
+  }
 }
 
 QString commonDir() {

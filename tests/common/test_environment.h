@@ -24,9 +24,9 @@ QString commonDir();
     return QTest::qExec(&test_object, argc, argv); \
   }
 
-// main() for a test object that needs the program's Application as g_app. The test
-// creates the managers it needs itself (Application's members are public) or calls
-// initManagers.
+// main() for a test object that needs the program's Application as g_app (its loop,
+// translations and identity). The test makes the managers it needs through
+// tests::WiredManagers; only the application's own tests call initManagers.
 #define TG_TEST_MAIN_APP(TestObject)             \
   int main(int argc, char** argv) {              \
     tests::prepareTestEnvironment();             \

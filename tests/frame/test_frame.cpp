@@ -23,6 +23,10 @@
 #include "base/file_util.h"
 #include "base/text_file.h"
 #include "service/command_line.h"
+#include "service/cookie_jar.h"
+#include "service/dbus_manager.h"
+#include "service/feedback_manager.h"
+#include "service/resources_manager.h"
 #include "service/log_manager.h"
 #include "service/process_manager.h"
 #include "service/proxy_manager.h"
@@ -479,13 +483,15 @@ QList<QPair<QString, QObject*>> managerObjects(const Managers& m) {
       {"threadManager", m.threadManager},       {"settingsManager", m.settingsManager},
       {"commandLine", m.commandLine},           {"localMusicManager", m.localMusicManager},
       {"localMusicSlave", m.localMusicSlave},   {"albumCoverCache", m.albumCoverCache},
-      {"downloadManager", m.downloadManager},   {"skinManager", m.skinManager},
-      {"mediaPlayerCache", m.mediaPlayerCache},
+      {"downloadManager", m.downloadManager},   {"mediaPlayerCache", m.mediaPlayerCache},
       {"mediaMetadata", m.mediaMetadata},       {"mediaPlayer", m.mediaPlayer},
       {"urlManager", m.urlManager},             {"processManager", m.processManager},
       {"storageManager", m.storageManager},     {"lrcManager", m.lrcManager},
-      {"proxyManager", m.proxyManager},         {"desktopLyrics", m.desktopLyrics},
-      {"miniPlayer", m.miniPlayer},             {"windowManager", m.windowManager}};
+      {"proxyManager", m.proxyManager},         {"windowManager", m.windowManager},
+      {"resourcesManager", m.resourcesManager}, {"feedbackManager", m.feedbackManager},
+      {"dbusManager", m.dbusManager},           {"cookieJar", m.cookieJar},
+      {"skinManager", m.skinManager},           {"desktopLyrics", m.desktopLyrics},
+      {"miniPlayer", m.miniPlayer}};
   objects.erase(std::remove_if(objects.begin(), objects.end(), [](const auto& entry) { return !entry.second; }),
                 objects.end());
   return objects;
@@ -527,6 +533,8 @@ void FrameTest::managersCreatedAndDeletedInOrder() {
       {"downloadManager", "download_manager"}, {"mediaPlayerCache", "media_player_cache"},
       {"mediaMetadata", "media_metadata"},   {"mediaPlayer", "mediaplayer"},
       {"storageManager", "storage_manager"}, {"lrcManager", "lrc_manager"},
+      {"resourcesManager", "resources_manager"}, {"feedbackManager", "feedback_manager"},
+      {"dbusManager", "dbus_manager"},       {"cookieJar", "cookie_jar"},
       {"skinManager", "skin_manager"},       {"desktopLyrics", "desktop_lyrics"},
       {"miniPlayer", "mini_player"}};
   const QList<QPair<QString, QObject*>> objects = managerObjects(*g_app);

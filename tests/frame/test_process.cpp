@@ -11,8 +11,10 @@
 
 #include "app/application.h"
 #include "app/unix_signal_watcher.h"
+#include "service/dbus_manager.h"
+#include "service/media_player.h"
 #include "service/process_manager.h"
-#include "service/running_instance.h"
+#include "service/signal_manager.h"
 #include "tests/common/wired_managers.h"
 #include "tests/frame/frame_test.h"
 
@@ -95,15 +97,14 @@ void FrameTest::exitEndsLoopAndRestartReleasesName() {
   QDBusConnection observer = QDBusConnection::connectToBus(bus_address_, QStringLiteral("observer-restart"));
   QVERIFY(observer.isConnected());
   // This process is the first instance and holds the name, with an MPRIS object.
-  QVERIFY(!raiseRunningInstance());
+  QVERIFY(!service::raiseRunningInstance());
   QVERIFY(observer.interface()->isServiceRegistered(kServiceName));
-  QObject mpris_object;
-  QVERIFY(QDBusConnection::sessionBus().registerObject(kObjectPath, &mpris_object));
-
   // Wired as in the program: its request to close every window goes to the window
-  // manager, which (with no window open) ends the loop at once.
+  // manager, which (with no window open) ends the loop at once; a restart takes the
+  // D-Bus manager's MPRIS object off the bus.
   tests::WiredManagers managers({ManagerId::processManager}, g_app);
   service::ProcessManager* processes = managers.processManager;
+  QVERIFY(QDBusConnection::sessionBus().objectRegisteredAt(kObjectPath));
   QCOMPARE(processes->objectName(), QStringLiteral("process_manager"));
   QElapsedTimer timer;
   timer.start();
