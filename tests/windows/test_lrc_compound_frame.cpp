@@ -12,6 +12,7 @@
 #include "service/skin_manager.h"
 #include "tests/windows/windows_fixture.h"
 #include "tests/windows/windows_test.h"
+#include "ui/views/desktop_lyrics.h"
 #include "ui/views/lrc_compound_frame.h"
 
 namespace {
@@ -228,4 +229,43 @@ void WindowsTest::chineseLyricsAreDrawn() {
   const auto played = columns(image, image.rect(), kPlayed);
   QVERIFY(played.first >= 0);
   QVERIFY(played.second - played.first > 5 * f.frame->lyricFont().pointSize());
+}
+
+// Idle, the renderer paints the page's slogan; lyrics without time tags get the notice,
+// whose link (and only it) opens the detail page from the window.
+void WindowsTest::sloganAndUntimedNotice() {
+  tests::managers().lrcManager->slogan = QStringLiteral("Tune Garden slogan");
+  {
+    Frame f;
+    emit tests::managers().mediaPlayer->stateChanged(QMediaPlayer::StoppedState);
+    QVERIFY(f.frame->isIdle());
+    const QImage image = f.picture();
+    const auto played = columns(image, image.rect(), kPlayed);
+    QVERIFY(played.first >= 0);
+    QVERIFY(played.second - played.first > f.textWidth("Tune Garden slogan") / 2);
+  }
+  emit tests::managers().lrcManager->setLyrics("just words\nno time tags here\n", QString());
+  QVERIFY(tests::managers().lrcManager->isUntimed());
+  ui::DesktopLyrics window(tests::windowPeers());
+  window.resize(900, window.height());
+  window.setLyricsVisible(true);
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  emit tests::managers().mediaPlayer->stateChanged(QMediaPlayer::PlayingState);
+  window.grab();  // paints the notice, which places the link
+  ui::LrcCompoundFrame* frame = window.lrcFrame();
+  const QFontMetrics metrics(frame->lyricFont());
+  const int notice = metrics.horizontalAdvance(QObject::tr("This Lyrics does not support scrolling , "));
+  const QPoint on_link = frame->pos() + QPoint(notice + 10, 10);
+  const QPoint on_text = frame->pos() + QPoint(10, 10);
+  QVERIFY(frame->isOnLink(on_link));
+  QVERIFY(!frame->isOnLink(on_text));
+  QSignalSpy detail(tests::managers().signalManager, &service::SignalManager::onRequestShowDetail);
+  QTest::mousePress(&window, Qt::LeftButton, {}, on_link);
+  QTest::mouseRelease(&window, Qt::LeftButton, {}, on_link);
+  QCOMPARE(detail.size(), 1);
+  // Timed lyrics have no link, even where it was.
+  emit tests::managers().lrcManager->setLyrics("[00:01.00]timed\n", QString());
+  QVERIFY(!frame->isOnLink(on_link));
+  emit tests::managers().mediaPlayer->stateChanged(QMediaPlayer::StoppedState);
+  tests::managers().lrcManager->slogan.clear();
 }

@@ -34,6 +34,7 @@ class WindowsTest : public QObject {
   void scrollingLongLine();
   void lyricPictureForThePage();
   void chineseLyricsAreDrawn();
+  void sloganAndUntimedNotice();
 
   // test_desktop_lyrics.cpp
   void lyricsWindowTypeAndStacking();
