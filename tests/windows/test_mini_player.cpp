@@ -1,3 +1,4 @@
+#include <QFontMetrics>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -109,6 +110,16 @@ void WindowsTest::miniPlayerWindowAndButtons() {
   emit tests::managers().mediaPlayer->mediaPositionChanged(1500);
   QCOMPARE(mini.lyricFrame()->lineFrame()->line().text, QStringLiteral("moon line"));
   QVERIFY(!mini.lyricFrame()->lineFrame()->isScrolling());
+
+  // A line of a track whose length is not known yet, starting at 0: its span is 0 and
+  // it counts as sung, the end of the text at the right edge.
+  emit tests::managers().lrcManager->setLyrics("[00:00.00]a lyric line far too long for the strip of the mini player\n",
+                                               QString());
+  emit tests::managers().mediaPlayer->mediaPositionChanged(500);
+  ui::LrcPlainFrame* line = mini.lyricFrame()->lineFrame();
+  const int text_width = QFontMetrics(QFont("Sans", 10)).horizontalAdvance(line->line().text);
+  QVERIFY(line->isScrolling());
+  QCOMPARE(line->xOffset(), line->width() - text_width);
 
   QSignalSpy main(tests::managers().signalManager, &service::SignalManager::onRequestChangeToMain);
   QSignalSpy close(tests::managers().signalManager, &service::SignalManager::onRequestMainWindowClose);

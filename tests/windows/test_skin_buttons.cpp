@@ -64,6 +64,14 @@ void WindowsTest::coloredButtonRecolorsOnce() {
   ui::IconButton plain(skin, "SKIN_ROOT/btn/collection.png", 24, 0, "SKIN_ROOT/btn/collection.png", 24, 40, 36, 36);
   QCOMPARE(plain_colored.normalPixmap().toImage(), plain.normalPixmap().toImage());
 
+  // The red skin without a button colour: nothing to paint the recolourable sprite in,
+  // so the plain crops show rather than blank buttons.
+  QVERIFY(skin->changeSkin("default", "red", QColor()));
+  ui::ColoredIconButton uncolored(skin, 24, 0, 24, 40, 36, 36);
+  ui::IconButton plain_red(skin, "SKIN_ROOT/btn/collection.png", 24, 0, "SKIN_ROOT/btn/collection.png", 24, 40, 36, 36);
+  QVERIFY(!uncolored.normalPixmap().isNull());
+  QCOMPARE(uncolored.normalPixmap().toImage(), plain_red.normalPixmap().toImage());
+
   const int before = ui::ColoredIconButton::recolorCount();
   QVERIFY(skin->changeSkin("default", "red", QColor(255, 0, 0)));
   ui::ColoredIconButton play(skin, 24, 0, 24, 40, 36, 36);
