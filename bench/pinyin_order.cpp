@@ -1,18 +1,23 @@
 // Sorts 10,000 rows of mixed Chinese and Latin titles with the pinyin collation and
-// compares the time with SQLite's own binary ORDER BY on the same rows (the floor).
+// compares the time with SQLite's own binary ORDER BY on the same rows (the floor). The
+// two sorts take turns for several rounds; the ratio is the median of the rounds'
+// pinyin time over floor time (a cost: below 1 would be better, 3 is the goal).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "service/database_worker.h"
 
 namespace {
 
 constexpr int kRows = 10000;
+constexpr int kRounds = 7;
 
 QString randomTitle(QRandomGenerator* random) {
   QString title;
@@ -55,12 +60,21 @@ int main(int argc, char** argv) {
   db.commit();
 
   int rows = 0;
+  const QString pinyin_sql = QStringLiteral("SELECT title FROM track ORDER BY title COLLATE pinyin_asc");
+  const QString floor_sql = QStringLiteral("SELECT title FROM track ORDER BY title");
   // The first run also loads the pinyin table; it is reported on its own.
-  const double first_ms = timeQuery(&db, QStringLiteral("SELECT title FROM track ORDER BY title COLLATE pinyin_asc"), &rows);
-  const double pinyin_ms = timeQuery(&db, QStringLiteral("SELECT title FROM track ORDER BY title COLLATE pinyin_asc"), &rows);
-  const double floor_ms = timeQuery(&db, QStringLiteral("SELECT title FROM track ORDER BY title"), &rows);
-  std::printf("pinyin ORDER BY over %d rows: %.1f ms (first run, with table load: %.1f ms)\n", rows, pinyin_ms, first_ms);
-  std::printf("binary ORDER BY floor: %.1f ms\n", floor_ms);
-  std::printf("ratio pinyin/floor: %.1f\n", pinyin_ms / floor_ms);
+  const double first_ms = timeQuery(&db, pinyin_sql, &rows);
+  std::printf("first pinyin ORDER BY over %d rows, with the table load: %.1f ms\n", rows, first_ms);
+  std::vector<double> ratios;
+  for (int round = 0; round < kRounds; ++round) {
+    const double floor_ms = timeQuery(&db, floor_sql, &rows);
+    const double pinyin_ms = timeQuery(&db, pinyin_sql, &rows);
+    ratios.push_back(pinyin_ms / floor_ms);
+    std::printf("round %d: pinyin ORDER BY %.1f ms, binary ORDER BY floor %.1f ms, ratio %.2f\n", round + 1, pinyin_ms,
+                floor_ms, ratios.back());
+  }
+  std::sort(ratios.begin(), ratios.end());
+  std::printf("pinyin time over floor time, min %.2f, max %.2f, median (below 3 meets the goal): ratio %.2f\n",
+              ratios.front(), ratios.back(), ratios[ratios.size() / 2]);
   return 0;
 }

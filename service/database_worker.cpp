@@ -1,16 +1,14 @@
 #include "service/database_worker.h"
 
 #include <QDebug>
-#include <QHash>
-#include <QMutex>
-#include <QTextStream>
+#include <QVarLengthArray>
 
-#include <atomic>
 #include <cstring>
+#include <iterator>
 
 #include <sqlite3.h>
 
-#include "base/file_util.h"
+#include "service/pinyin_collation.h"
 
 namespace service {
 
@@ -19,58 +17,6 @@ namespace {
 // The library's two connections share one file and run on different threads: a page
 // query that meets a scan's write lock waits this long for it instead of failing.
 constexpr int kBusyTimeoutMs = 30000;
-
-const char kPinyinResource[] = ":/misc/pinyin.dict";
-
-// The process-wide pinyin table, shared by every connection on every thread. It is
-// filled once under the mutex; after `loaded` is set it is only read.
-struct PinyinTable {
-  QMutex mutex;
-  std::atomic<bool> loaded{false};
-  QHash<ushort, QString> readings;
-};
-
-PinyinTable& pinyinTable() {
-  static PinyinTable table;
-  return table;
-}
-
-// Loads the table unless it is loaded; a missing resource leaves it empty, and the next
-// conversion tries again.
-const QHash<ushort, QString>* ensurePinyinTable() {
-  PinyinTable& table = pinyinTable();
-  if (table.loaded.load(std::memory_order_acquire)) {
-    return &table.readings;
-  }
-  QMutexLocker lock(&table.mutex);
-  if (!table.loaded.load(std::memory_order_relaxed)) {
-    QString content = file_util::ReadTextFileContent(QLatin1String(kPinyinResource));
-    QTextStream stream(&content, QIODevice::ReadOnly);
-    QString line;
-    while (stream.readLineInto(&line)) {
-      const QStringList parts = line.split(QLatin1Char(':'));
-      if (parts.size() != 2) {
-        continue;
-      }
-      bool ok = false;
-      const uint key = parts[0].toUInt(&ok, 16);
-      table.readings.insert(static_cast<ushort>(ok ? key : 0), parts[1]);
-    }
-    if (table.readings.isEmpty()) {
-      return nullptr;
-    }
-    table.loaded.store(true, std::memory_order_release);
-  }
-  return &table.readings;
-}
-
-// A collation operand: its bytes up to the given length or the first NUL, as UTF-8.
-QString collationText(int len, const void* bytes) {
-  const char* text = static_cast<const char*>(bytes);
-  const void* nul = len > 0 ? std::memchr(text, '\0', static_cast<size_t>(len)) : nullptr;
-  const int size = nul ? static_cast<int>(static_cast<const char*>(nul) - text) : qMax(len, 0);
-  return QString::fromUtf8(text, size);
-}
 
 // Reads one column of the current row. Integers arrive as doubles and reals as
 // truncated ints: the page was written against exactly this mapping.
@@ -105,11 +51,17 @@ bool readColumn(sqlite3_stmt* stmt, int column, QVariant* value) {
   }
 }
 
-int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
-  if (!value.isValid() || value.isNull()) {
+// The UTF-8 texts of one run's values, kept until the statement has stepped, so that
+// SQLite can use them in place instead of copying each.
+using BoundTexts = QVarLengthArray<QByteArray, 16>;
+
+int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value, BoundTexts* texts) {
+  const auto type = static_cast<QMetaType::Type>(value.type());
+  // A text is stored as a text, also an empty one that happens to be a null QString.
+  if (type != QMetaType::QString && (!value.isValid() || value.isNull())) {
     return sqlite3_bind_null(stmt, index);
   }
-  switch (static_cast<QMetaType::Type>(value.type())) {
+  switch (type) {
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -121,12 +73,23 @@ int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
     case QMetaType::Double:
     case QMetaType::Float:
       return sqlite3_bind_double(stmt, index, value.toDouble());
-    default: {
-      const QByteArray utf8 = value.toString().toUtf8();
-      // The bytes are copied: the local array is gone before the statement steps.
-      return sqlite3_bind_text(stmt, index, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
+    default:
+      texts->append(value.toString().toUtf8());
+      return sqlite3_bind_text(stmt, index, texts->last().constData(), texts->last().size(), SQLITE_STATIC);
+  }
+}
+
+template <typename Iterator>
+bool bindValues(sqlite3_stmt* stmt, Iterator begin, Iterator end, BoundTexts* texts) {
+  // Reserved up front: the bound pointers must not move when the list grows.
+  texts->reserve(static_cast<int>(std::distance(begin, end)));
+  int index = 1;
+  for (Iterator value = begin; value != end; ++value, ++index) {
+    if (bindValue(stmt, index, *value, texts) != SQLITE_OK) {
+      return false;
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -146,7 +109,10 @@ bool DatabaseWorker::open(const QString& path) {
     sqlite3_close(db_);
     db_ = nullptr;
   }
-  const int result = sqlite3_open(path.toUtf8().constData(), &db_);
+  // One thread at a time uses a connection (its owner's), so SQLite's own per-call
+  // locking would only cost time.
+  const int result = sqlite3_open_v2(path.toUtf8().constData(), &db_,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (result != SQLITE_OK) {
     return false;
   }
@@ -247,8 +213,7 @@ QVariantList DatabaseWorker::execBound(const QString& statement, const QVariantL
 bool DatabaseWorker::runStatement(const QByteArray& statement, const QVariantList* values, QVariantList* rows) {
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db_, statement.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
-    qWarning() << "[DatabaseWorker]::exec() error:" << QString::fromUtf8(statement)
-               << QString::fromUtf8(sqlite3_errmsg(db_));
+    logError(statement);
     sqlite3_finalize(stmt);
     return false;
   }
@@ -256,19 +221,24 @@ bool DatabaseWorker::runStatement(const QByteArray& statement, const QVariantLis
     // Text with nothing but blanks or comments: no statement, no rows.
     return true;
   }
-  if (values) {
-    for (int i = 0; i < values->size(); ++i) {
-      if (bindValue(stmt, i + 1, values->at(i)) != SQLITE_OK) {
-        qWarning() << "[DatabaseWorker]::exec() error:" << QString::fromUtf8(statement)
-                   << QString::fromUtf8(sqlite3_errmsg(db_));
-        sqlite3_finalize(stmt);
-        return false;
-      }
-    }
+  BoundTexts texts;
+  const bool done =
+      (!values || bindValues(stmt, values->constBegin(), values->constEnd(), &texts)) && stepStatement(stmt, rows);
+  if (!done) {
+    logError(statement);
   }
+  sqlite3_finalize(stmt);
+  return done;
+}
+
+// Steps the bound statement to its end, appending its rows (when rows is given).
+bool DatabaseWorker::stepStatement(sqlite3_stmt* stmt, QVariantList* rows) {
   const int columns = sqlite3_column_count(stmt);
   int result = SQLITE_OK;
   while ((result = sqlite3_step(stmt)) == SQLITE_ROW) {
+    if (!rows) {
+      continue;
+    }
     SqlRow row;
     for (int column = 0; column < columns; ++column) {
       QVariant value;
@@ -278,16 +248,49 @@ bool DatabaseWorker::runStatement(const QByteArray& statement, const QVariantLis
     }
     rows->append(row);
   }
-  if (result != SQLITE_DONE) {
-    // A constraint violation or a lock that outlasted the busy timeout: the statement
-    // did not do its work, which the caller must hear about.
-    qWarning() << "[DatabaseWorker]::exec() error:" << QString::fromUtf8(statement)
-               << QString::fromUtf8(sqlite3_errmsg(db_));
-    sqlite3_finalize(stmt);
-    return false;
+  // Anything but the end is a failure: a constraint violation or a lock that outlasted
+  // the busy timeout means the statement did not do its work, which the caller must
+  // hear about.
+  return result == SQLITE_DONE;
+}
+
+void DatabaseWorker::logError(const QByteArray& statement) const {
+  qWarning() << "[DatabaseWorker]::exec() error:" << QString::fromUtf8(statement)
+             << QString::fromUtf8(sqlite3_errmsg(db_));
+}
+
+std::unique_ptr<DatabaseWorker::Statement> DatabaseWorker::prepare(const QString& statement) {
+  if (!db_) {
+    qWarning() << "[DatabaseWorker]::prepare() db not open";
+    return nullptr;
   }
-  sqlite3_finalize(stmt);
-  return true;
+  const QByteArray text = statement.toUtf8();
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, text.constData(), -1, &stmt, nullptr) != SQLITE_OK || !stmt) {
+    logError(text);
+    sqlite3_finalize(stmt);
+    return nullptr;
+  }
+  return std::unique_ptr<Statement>(new Statement(this, stmt, text));
+}
+
+DatabaseWorker::Statement::Statement(DatabaseWorker* worker, sqlite3_stmt* stmt, const QByteArray& text)
+    : worker_(worker), stmt_(stmt), text_(text) {}
+
+DatabaseWorker::Statement::~Statement() {
+  sqlite3_finalize(stmt_);
+}
+
+bool DatabaseWorker::Statement::run(std::initializer_list<QVariant> values, QVariantList* rows) {
+  BoundTexts texts;
+  const bool done = bindValues(stmt_, values.begin(), values.end(), &texts) && worker_->stepStatement(stmt_, rows);
+  if (!done) {
+    worker_->logError(text_);
+  }
+  // Ready for the next run, holding neither its values nor a read lock.
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  return done;
 }
 
 // Ends a run of statements: a transaction that a statement opened is committed after a
@@ -302,9 +305,7 @@ void DatabaseWorker::endRun(bool failed) {
 
 int ComparePinyinAsc(void* user_data, int len1, const void* text1, int len2, const void* text2) {
   Q_UNUSED(user_data);
-  const QString first = ConvertToPinyin(collationText(len1, text1));
-  const QString second = ConvertToPinyin(collationText(len2, text2));
-  return QString::compare(first, second, Qt::CaseSensitive);
+  return PinyinCollation::compare(len1, text1, len2, text2);
 }
 
 int ComparePinyinDesc(void* user_data, int len1, const void* text1, int len2, const void* text2) {
@@ -312,21 +313,7 @@ int ComparePinyinDesc(void* user_data, int len1, const void* text1, int len2, co
 }
 
 QString ConvertToPinyin(const QString& text) {
-  const QHash<ushort, QString>* table = ensurePinyinTable();
-  if (!table) {
-    return text;
-  }
-  QString result;
-  result.reserve(text.size() * 4);
-  for (const QChar ch : text) {
-    const auto found = table->constFind(ch.unicode());
-    if (found != table->constEnd()) {
-      result.append(found.value());
-    } else {
-      result.append(ch);
-    }
-  }
-  return result;
+  return PinyinCollation::convert(text);
 }
 
 }  // namespace service

@@ -5,7 +5,11 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <initializer_list>
+#include <memory>
+
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace service {
 
@@ -19,6 +23,30 @@ class DatabaseWorker : public QObject {
   Q_OBJECT
 
  public:
+  // One statement compiled once and run many times with fresh values, for work that
+  // repeats a statement per row (a library scan). It must be destroyed before the
+  // worker that prepared it.
+  class Statement {
+   public:
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Binds the values by position, steps to the end and appends the rows (when rows
+    // is given); false (after logging) when it fails to bind or to step. A transaction
+    // that the caller opened stays the caller's, also after a failure: one failed row
+    // of a batch must not take the rows before it along.
+    bool run(std::initializer_list<QVariant> values, QVariantList* rows = nullptr);
+
+   private:
+    friend class DatabaseWorker;
+    Statement(DatabaseWorker* worker, sqlite3_stmt* stmt, const QByteArray& text);
+
+    DatabaseWorker* worker_;
+    sqlite3_stmt* stmt_;
+    QByteArray text_;
+  };
+
   explicit DatabaseWorker(QObject* parent);
   ~DatabaseWorker() override;
 
@@ -42,12 +70,17 @@ class DatabaseWorker : public QObject {
   // transaction that the caller opened to the caller, unless the statement fails, which
   // rolls it back.
   QVariantList execBound(const QString& statement, const QVariantList& values, bool* ok);
+  // Compiles one statement for repeated runs; null (after logging) when it does not
+  // compile or no connection is open.
+  std::unique_ptr<Statement> prepare(const QString& statement);
 
-  // The connection handle; null until open. The local library prepares its insert on it.
+  // The connection handle; null until open.
   sqlite3* handle() const { return db_; }
 
  private:
   bool runStatement(const QByteArray& statement, const QVariantList* values, QVariantList* rows);
+  bool stepStatement(sqlite3_stmt* stmt, QVariantList* rows);
+  void logError(const QByteArray& statement) const;
   void endRun(bool failed);
 
   sqlite3* db_ = nullptr;

@@ -42,6 +42,16 @@ int DownloadManager::workerCount() const {
   return workers_.size();
 }
 
+void DownloadManager::setTransferTimeout(int timeout_ms) {
+  transfer_timeout_ms_ = timeout_ms;
+  // The workers live on the download thread: the change reaches them there.
+  QMetaObject::invokeMethod(this, [this, timeout_ms] {
+    for (DownloadWorker* worker : qAsConst(workers_)) {
+      worker->setTransferTimeout(timeout_ms);
+    }
+  });
+}
+
 void DownloadManager::deleteWorkers() {
   qDeleteAll(workers_);
   workers_.clear();
@@ -89,6 +99,9 @@ void DownloadManager::handleDownload(QVariantMap task_info) {
   }
 
   auto* worker = new DownloadWorker();
+  if (transfer_timeout_ms_ >= 0) {
+    worker->setTransferTimeout(transfer_timeout_ms_);
+  }
   workers_.append(worker);
   emit worker->init();
   connect(worker, &DownloadWorker::onCanceled, this, &DownloadManager::onCanceled);

@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QObject>
+
+#include <atomic>
 #include <QString>
 #include <QVariantMap>
 
@@ -28,6 +30,9 @@ class DownloadManager : public QObject {
   void deleteWorkers();
   // How many workers the pool has made; read on the download thread, or once it is idle.
   int workerCount() const;
+  // How long a transfer may receive nothing before it is given up (60 s unless set), for
+  // the workers there are and those still to come. Any thread.
+  void setTransferTimeout(int timeout_ms);
 
  signals:
   void onCanceled(QString task_id);
@@ -45,6 +50,7 @@ class DownloadManager : public QObject {
  private:
   QList<DownloadWorker*> workers_;
   StorageManager* storage_ = nullptr;
+  std::atomic<int> transfer_timeout_ms_{-1};
 };
 
 }  // namespace service

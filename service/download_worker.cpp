@@ -27,6 +27,9 @@ constexpr int kReportIntervalMs = 1000;
 constexpr qint64 kRecordIntervalMs = 1000;
 // A chain of redirections longer than this is taken for a loop.
 constexpr int kMaxRedirects = 20;
+// A server that keeps the connection open but sends nothing for a minute is taken as
+// gone, as the song-cache pool does.
+constexpr int kDefaultTransferTimeoutMs = 60000;
 // How much of the reply is moved to the partial file per read.
 constexpr int kCopyBufferBytes = 512 * 1024;
 
@@ -54,7 +57,7 @@ QString renamedRelPath(const QString& rel_path, const QString& new_file_path) {
 
 }  // namespace
 
-DownloadWorker::DownloadWorker() {
+DownloadWorker::DownloadWorker() : transfer_timeout_ms_(kDefaultTransferTimeoutMs) {
   setObjectName(QStringLiteral("download_worker"));
   // A child of the worker, so that it always lives on the worker's thread.
   timer_ = new QTimer(this);
@@ -77,6 +80,10 @@ DownloadWorker::~DownloadWorker() {
     delete data_file_;
   }
   timer_->stop();
+}
+
+void DownloadWorker::setTransferTimeout(int timeout_ms) {
+  transfer_timeout_ms_ = timeout_ms;
 }
 
 bool DownloadWorker::isIdle() const {
@@ -123,6 +130,7 @@ void DownloadWorker::doStartDownload(const DownloadTask& task) {
 // download its body is the transfer itself (see startDownload).
 void DownloadWorker::requestRemoteFileSize() {
   DownloadRequest::prepare(request_, QUrl(task_.url, QUrl::TolerantMode), kMaxRedirects);
+  request_->setTransferTimeout(transfer_timeout_ms_);
   request_->setRawHeader("Range", QByteArray());
   dropReply();
   probing_ = true;
@@ -250,6 +258,8 @@ void DownloadWorker::startDownload(bool reuse_probe) {
     disconnect(reply_, nullptr, this, nullptr);
   } else {
     DownloadRequest::prepare(request_, QUrl(task_.url, QUrl::TolerantMode), kMaxRedirects);
+    request_->setTransferTimeout(transfer_timeout_ms_);
+  request_->setTransferTimeout(transfer_timeout_ms_);
     request_->setRawHeader("Range", "bytes=" + QByteArray::number(song_info_.downloaded_size) + "-");
     dropReply();
     reply_ = DownloadRequest::get(network_manager_, *request_);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <atomic>
+
 #include "service/download_song_info.h"
 #include "service/download_task.h"
 
@@ -37,6 +39,9 @@ class DownloadWorker : public QObject {
   ~DownloadWorker() override;
 
   bool isIdle() const;
+  // A transfer (or size probe) that receives nothing for this long is given up, keeping
+  // what arrived for a resume; 60 s unless set. Any thread.
+  void setTransferTimeout(int timeout_ms);
 
  signals:
   void onCanceled(QString task_id);
@@ -100,6 +105,7 @@ class DownloadWorker : public QObject {
   quint64 transfer_serial_ = 0;
   bool flush_running_ = false;
   QByteArray copy_buffer_;
+  std::atomic<int> transfer_timeout_ms_;
 };
 
 }  // namespace service

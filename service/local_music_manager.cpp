@@ -1,32 +1,27 @@
 #include "service/local_music_manager.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QRegExp>
 #include <QStandardPaths>
 #include <QThread>
-
-#include <sqlite3.h>
 
 #include "base/file_util.h"
 #include "base/required_peer.h"
 #include "service/cue_sheet.h"
-#include "service/database_worker.h"
 #include "service/filesystem_watcher.h"
+#include "service/library_backend.h"
 #include "service/media_metadata.h"
+#include "service/tag_read_queue.h"
 #include "service/thread_manager.h"
 
 namespace service {
 
 namespace {
 
-const char kDatabaseName[] = "OfflineLibrary.db";
-const char kSchemaResource[] = ":/misc/offline-db.sql";
 const char kMyMusicKey[] = "<mymusic>";
 const char kDownloadKey[] = "<download>";
 // Songs shorter than this are ring tones and effects rather than music.
@@ -42,7 +37,7 @@ QVariantMap addLibraryResult(const QString& library_path, const QStringList& dir
 }  // namespace
 
 LocalMusicManager::LocalMusicManager(QThread* watcher_thread) : QObject(nullptr) {
-  db_worker_ = new DatabaseWorker(this);
+  backend_ = new LibraryBackend(this);
   setObjectName(QStringLiteral("local_music_library"));
   fs_watcher_ = new FilesystemWatcher();
   if (base::HasPeer(watcher_thread, "LocalMusicManager", "watcher thread")) {
@@ -73,6 +68,14 @@ void LocalMusicManager::setMediaMetadata(const MediaMetadata* metadata) {
   metadata_ = metadata;
 }
 
+// The tag reader, or null (after a loud complaint) when the wiring left it out; the
+// files then read as songs without tags, too short to import.
+const MediaMetadata* LocalMusicManager::metadata() const {
+  const MediaMetadata* metadata = metadata_;
+  base::HasPeer(metadata, "LocalMusicManager", "media metadata");
+  return metadata;
+}
+
 void LocalMusicManager::connectSignals() {
   connect(this, &LocalMusicManager::addLibrary, this, &LocalMusicManager::handleAddLibrary);
   connect(this, &LocalMusicManager::observeLibrary, this, &LocalMusicManager::handleObserveLibrary);
@@ -84,11 +87,7 @@ void LocalMusicManager::connectSignals() {
 }
 
 void LocalMusicManager::initDB() {
-  db_worker_->open(file_util::GetConfigDir().absoluteFilePath(QLatin1String(kDatabaseName)));
-  const QString schema = file_util::ReadTextFileContent(QLatin1String(kSchemaResource));
-  bool ok = true;
-  db_worker_->exec(schema, &ok);
-  if (!ok) {
+  if (!backend_->open()) {
     qWarning() << "[LocalMusicManager]::initDB() failed to init local db";
   }
 }
@@ -124,9 +123,17 @@ void LocalMusicManager::handleAddLibrary(const QString& library_path, int song_l
     return;
   }
   int song_count = 0;
-  beginScanBatch();
-  scanLibrary(library_path, folder, song_limit, &song_count);
-  commitScanBatch();
+  backend_->beginScan();
+  {
+    // Tags are read ahead on a few threads while the walk goes on; the rows still go in
+    // in walk order, through storeNext.
+    TagReadQueue queue(metadata(), &stopping_);
+    scanLibrary(library_path, folder, song_limit, &song_count, &queue);
+    while (!stopping_ && !queue.isEmpty()) {
+      storeNext(library_path, song_limit, &song_count, &queue);
+    }
+  }
+  backend_->endScan();
   if (stopping_) {
     return;
   }
@@ -138,7 +145,7 @@ void LocalMusicManager::handleAddLibrary(const QString& library_path, int song_l
 
 // Depth first in name order. Links are not listed at all, so the walk cannot loop.
 void LocalMusicManager::scanLibrary(const QString& library_path, const QFileInfo& folder, int song_limit,
-                                    int* song_count) {
+                                    int* song_count, TagReadQueue* queue) {
   qDebug() << "[LocalMusicManager]::scanLibrary()"
            << "library_path:" << library_path << ", root:" << folder.absoluteFilePath() << ", song_limit:" << song_limit
            << ", current_songs:" << *song_count;
@@ -149,23 +156,39 @@ void LocalMusicManager::scanLibrary(const QString& library_path, const QFileInfo
   const QFileInfoList entries = dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot);
   for (const QFileInfo& entry : entries) {
     if (entry.isDir()) {
-      scanLibrary(library_path, entry, song_limit, song_count);
+      scanLibrary(library_path, entry, song_limit, song_count, queue);
       if (stopping_) {
         return;
       }
-    } else if (entry.isFile() && entry.isReadable()) {
-      *song_count += processFile(library_path, entry.absoluteFilePath());
+      continue;
+    }
+    queue->push(entry.absoluteFilePath());
+    while (queue->full()) {
+      storeNext(library_path, song_limit, song_count, queue);
       if (stopping_) {
         return;
-      }
-      if (*song_count >= song_limit) {
-        // The songs reported are in the database when the page hears of them.
-        commitScanBatch();
-        emit onAddProgress(library_path, *song_count, QString());
-        *song_count = 0;
-        beginScanBatch();
       }
     }
+  }
+}
+
+// Stores the oldest queued file and, counting readable files only, reports progress
+// after every song_limit songs.
+void LocalMusicManager::storeNext(const QString& library_path, int song_limit, int* song_count, TagReadQueue* queue) {
+  const ScannedFile file = queue->takeFirst();
+  if (!file.readable) {
+    return;
+  }
+  *song_count += storeFile(library_path, file);
+  if (stopping_) {
+    return;
+  }
+  if (*song_count >= song_limit) {
+    // The songs reported are in the database when the page hears of them.
+    backend_->commitBatch();
+    emit onAddProgress(library_path, *song_count, QString());
+    *song_count = 0;
+    backend_->beginBatch();
   }
 }
 
@@ -173,46 +196,48 @@ int LocalMusicManager::processFile(const QString& library_path, const QString& p
   if (stopping_) {
     return 0;
   }
-  const bool music = file_util::IsMusicFile(path);
-  const bool cue = !music && file_util::GetFileSuffix(path) == QLatin1String("cue");
-  if (!music && !cue) {
-    return 0;
-  }
-  const MediaMetadata* metadata = metadata_;
-  if (!base::HasPeer(metadata, "LocalMusicManager", "media metadata")) {
-    qWarning() << "[LocalMusicManager]::processFile() no metadata reader for" << path;
-    return 0;
-  }
+  ScannedFile file;
+  file.path = path;
+  TagReadQueue::read(metadata(), &file);
+  return storeFile(library_path, file);
+}
 
-  if (music) {
-    const AudioTags tags = metadata->readAudioTags(path);
+// The rows of one scanned file: one for a music file of 30 s or more, one per such
+// track of a cue sheet; the number inserted.
+int LocalMusicManager::storeFile(const QString& library_path, const ScannedFile& file) {
+  if (stopping_) {
+    return 0;
+  }
+  if (file.kind == ScannedFile::Kind::Music) {
+    const AudioTags& tags = file.tags;
     if (tags.duration <= kMaxSkippedDurationMs) {
       return 0;
     }
-    const QFileInfo info(path);
     MediaRecord record;
-    record.file = path;
+    record.file = file.path;
     record.dir = library_path;
     record.title = tags.title;
     if (record.title.isEmpty()) {
-      record.title = file_util::GetFileBaseName(path);
+      record.title = file_util::GetFileBaseName(file.path);
     }
     record.artist = normalizeArtists(tags.artist);
     record.album = tags.album;
     record.duration = tags.duration;
-    record.timestamp = info.lastModified().toTime_t();
+    record.timestamp = file.mtime;
     record.bitrate = tags.bitrate;
-    record.filesize = info.size();
-    record.id = file_util::GetStringMd5(path);
-    record.parentdir = info.absolutePath();
+    record.filesize = file.size;
+    record.id = file.id;
+    record.parentdir = QFileInfo(file.path).absolutePath();
     record.librarypath = findLibraryPath(library_path);
     record.tracknumber = tags.track;
     return insertMediaRecord(record) ? 1 : 0;
   }
+  if (file.kind != ScannedFile::Kind::Cue) {
+    return 0;
+  }
 
-  const CueSheet sheet = metadata->readCueInfo(path);
-  const QFileInfo cue_info(path);
-  const uint timestamp = cue_info.lastModified().toTime_t();
+  const CueSheet& sheet = file.sheet;
+  const QString parentdir = QFileInfo(file.path).absolutePath();
   const QString librarypath = findLibraryPath(library_path);
   int inserted = 0;
   for (const CueSheetTrack& track : sheet.tracks) {
@@ -226,13 +251,13 @@ int LocalMusicManager::processFile(const QString& library_path, const QString& p
     record.artist = normalizeArtists(track.performer);
     record.album = sheet.title;
     record.duration = track.duration;
-    record.timestamp = timestamp;
+    record.timestamp = file.mtime;
     record.bitrate = 0;
     record.filesize = track.byte_share;
     // The audio path and the title, as ever; tracks of one sheet that share a title are
     // told apart by their index instead of the later ones being lost.
     record.id = sheet.trackId(track);
-    record.parentdir = cue_info.absolutePath();
+    record.parentdir = parentdir;
     record.librarypath = librarypath;
     record.tracknumber = track.index;
     if (insertMediaRecord(record)) {
@@ -245,10 +270,17 @@ int LocalMusicManager::processFile(const QString& library_path, const QString& p
 // ",A,B,C," for "A / B&C": each artist between commas, so the page finds one artist of
 // a song with a LIKE pattern that has a comma on each side of the name.
 QString LocalMusicManager::normalizeArtists(const QString& artists) {
+  // Split at every '/' and '&', keeping empty parts (a split on the expression "/|&",
+  // without building an expression per song).
   QString result = QStringLiteral(",");
-  const QStringList parts = artists.split(QRegExp(QStringLiteral("/|&")), Qt::KeepEmptyParts);
-  for (const QString& part : parts) {
-    result += part.trimmed() + QLatin1Char(',');
+  result.reserve(artists.size() + 2);
+  int start = 0;
+  for (int i = 0; i <= artists.size(); ++i) {
+    if (i == artists.size() || artists[i] == QLatin1Char('/') || artists[i] == QLatin1Char('&')) {
+      result += artists.midRef(start, i - start).trimmed();
+      result += QLatin1Char(',');
+      start = i + 1;
+    }
   }
   return result;
 }
@@ -256,86 +288,16 @@ QString LocalMusicManager::normalizeArtists(const QString& artists) {
 // Inserts a song unless a row with its id exists; a known file is neither inserted
 // again nor updated, and a hidden row stays hidden.
 bool LocalMusicManager::insertMediaRecord(const MediaRecord& record) {
-  bool ok = true;
-  const QVariantList existing =
-      db_worker_->execBound(QStringLiteral("SELECT timestamp FROM `track` WHERE id=?"), {record.id}, &ok);
-  if (!ok) {
-    qWarning() << "[LocalMusicManager]::insertMediaRecord()"
-               << "Failed to select timestamp from db";
-    return false;
+  switch (backend_->insert(record)) {
+    case LibraryBackend::InsertResult::Inserted:
+      return true;
+    case LibraryBackend::InsertResult::Known:
+      return false;
+    case LibraryBackend::InsertResult::Failed:
+      break;
   }
-  if (!existing.isEmpty()) {
-    return false;
-  }
-  sqlite3* db = db_worker_->handle();
-  if (!db) {
-    qWarning() << "LocalMusicManager::insertMediaRecord() db is null while"
-               << "inserting a new record";
-    return false;
-  }
-  sqlite3_stmt* stmt = nullptr;
-  const char kInsert[] =
-      "INSERT INTO `track` (file, dir, title, album, artist, duration, timestamp, bitrate, filesize, id, parentdir, "
-      "librarypath, tracknumber) values (:file, :dir, :title, :album, :artist, :duration, :timestamp, :bitrate, "
-      ":filesize, :id, :parentdir, :librarypath, :tracknumber)";
-  if (sqlite3_prepare_v2(db, kInsert, -1, &stmt, nullptr) != SQLITE_OK) {
-    qWarning() << "[LocalMusicManager]::insertMediaRecord failed to call"
-               << "sqlite3_prepare_v2()";
-    sqlite3_finalize(stmt);
-    return false;
-  }
-  // SQLite copies the text: the UTF-8 arrays are temporaries.
-  auto bindText = [stmt](int index, const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(stmt, index, utf8.constData(), utf8.size(), SQLITE_TRANSIENT);
-  };
-  bindText(1, record.file);
-  bindText(2, record.dir);
-  bindText(3, record.title);
-  bindText(4, record.album);
-  bindText(5, record.artist);
-  sqlite3_bind_double(stmt, 6, record.duration);
-  // 64 bits: a 32-bit signed value would turn modification times after 2038 negative.
-  sqlite3_bind_int64(stmt, 7, static_cast<sqlite3_int64>(record.timestamp));
-  sqlite3_bind_int(stmt, 8, record.bitrate);
-  sqlite3_bind_int64(stmt, 9, record.filesize);
-  bindText(10, record.id);
-  bindText(11, record.parentdir);
-  bindText(12, record.librarypath);
-  sqlite3_bind_int(stmt, 13, record.tracknumber);
-
-  const int step = sqlite3_step(stmt);
-  if (step != SQLITE_ROW && step != SQLITE_DONE) {
-    qWarning() << "[LocalMusicManager]::insertMediaRecord failed to call"
-               << "sqlite_step()";
-    sqlite3_finalize(stmt);
-    return false;
-  }
-  if (sqlite3_finalize(stmt) != SQLITE_OK) {
-    qWarning() << "[LocalMusicManager]::insertMediaRecord() failed to call"
-               << "sqlite_finalize()";
-    return false;
-  }
-  if (!scan_batch_open_) {
-    db_worker_->commit();
-  }
-  return true;
-}
-
-// A scan commits its rows batch by batch, at each progress report, rather than one by
-// one: a commit costs a disk sync, which would otherwise dominate the whole scan. The
-// batch takes the write lock at once: a transaction that first reads and only then
-// asks to write could deadlock with a page write, and SQLite would fail the insert.
-void LocalMusicManager::beginScanBatch() {
-  sqlite3* db = db_worker_->handle();
-  scan_batch_open_ = db && sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-void LocalMusicManager::commitScanBatch() {
-  if (scan_batch_open_) {
-    db_worker_->commit();
-    scan_batch_open_ = false;
-  }
+  qWarning() << "[LocalMusicManager]::insertMediaRecord failed to insert" << record.file;
+  return false;
 }
 
 void LocalMusicManager::handleObserveLibrary(const QString& library_path) {
@@ -375,15 +337,12 @@ void LocalMusicManager::handleFileAddedRelative(const QString& relative_path, co
 }
 
 void LocalMusicManager::handleFileDeleted(const QString& path) {
-  bool ok = true;
-  db_worker_->execBound(QStringLiteral("DELETE FROM `track` WHERE id=?"), {file_util::GetStringMd5(path)}, &ok);
+  backend_->removeById(file_util::GetStringMd5(path));
   emit onObserveLibrary();
 }
 
 void LocalMusicManager::handleRemoveLibrary(const QString& library_path) {
-  bool ok = true;
-  db_worker_->execBound(QStringLiteral("DELETE FROM `track` WHERE dir=?"), {library_path}, &ok);
-  if (ok) {
+  if (backend_->removeLibrary(library_path)) {
     emit onRemoveLibrary(library_path, 0, QString());
   }
 }
@@ -398,20 +357,18 @@ void LocalMusicManager::handleRemoveLibraryItems(const QVariantList& items) {
     if (remove_file) {
       // The file to delete is the one the library holds for that id: a path sent along
       // with the request never decides which file goes.
-      const QVariantList rows =
-          db_worker_->execBound(QStringLiteral("SELECT file FROM `track` WHERE id=?"), {id}, &ok);
-      if (ok && !rows.isEmpty()) {
-        const QString path = rows.first().toMap().value(QStringLiteral("file")).toString();
+      const QString path = backend_->fileOf(id, &ok);
+      if (ok && !path.isNull()) {
         if (!QFile::remove(path)) {
           qWarning() << "[LocalMusicManager]::hanaldeRemoveLibraryItems()"
                      << "Failed to remove file:" << path;
         }
       }
       if (ok) {
-        db_worker_->execBound(QStringLiteral("DELETE FROM `track` WHERE id=?"), {id}, &ok);
+        ok = backend_->removeById(id);
       }
     } else {
-      db_worker_->execBound(QStringLiteral("UPDATE `track` SET ignored=1 WHERE id=?"), {id}, &ok);
+      ok = backend_->hide(id);
     }
     if (!ok) {
       fail.append(id);

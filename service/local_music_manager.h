@@ -9,14 +9,18 @@
 
 #include <atomic>
 
+#include "service/media_record.h"
+#include "service/scanned_file.h"
+
 class QFileInfo;
 class QThread;
 
 namespace service {
 
-class DatabaseWorker;
 class FilesystemWatcher;
+class LibraryBackend;
 class MediaMetadata;
+class TagReadQueue;
 
 // The local music library: imports the music files and cue sheets of library folders
 // into the table `track` of "OfflineLibrary.db", keeps watching those folders, and
@@ -65,30 +69,15 @@ class LocalMusicManager : public QObject {
   void handleFileDeleted(const QString& path);
 
  private:
-  // One row of `track` as the scan builds it.
-  struct MediaRecord {
-    QString file;
-    QString dir;
-    QString title;
-    QString artist;
-    QString album;
-    int duration = 0;  // ms
-    uint timestamp = 0;
-    int bitrate = 0;
-    qint64 filesize = 0;
-    QString id;
-    QString parentdir;
-    QString librarypath;
-    int tracknumber = 0;
-  };
-
   void connectSignals();
   void initDB();
-  void scanLibrary(const QString& library_path, const QFileInfo& folder, int song_limit, int* song_count);
+  void scanLibrary(const QString& library_path, const QFileInfo& folder, int song_limit, int* song_count,
+                   TagReadQueue* queue);
+  void storeNext(const QString& library_path, int song_limit, int* song_count, TagReadQueue* queue);
   int processFile(const QString& library_path, const QString& path);
+  int storeFile(const QString& library_path, const ScannedFile& file);
+  const MediaMetadata* metadata() const;
   bool insertMediaRecord(const MediaRecord& record);
-  void beginScanBatch();
-  void commitScanBatch();
   static QString normalizeArtists(const QString& artists);
 
   FilesystemWatcher* fs_watcher_ = nullptr;
@@ -96,11 +85,10 @@ class LocalMusicManager : public QObject {
   // Key -> folder; written by getLibraryPath on two threads, so guarded by the mutex.
   QMap<QString, QString> library_paths_;
   mutable QMutex library_paths_mutex_;
-  DatabaseWorker* db_worker_ = nullptr;
+  // The table `track`, on this manager's own connection.
+  LibraryBackend* backend_ = nullptr;
   // Set at shut-down (from the main thread); a running scan stops at its next check.
   std::atomic<bool> stopping_{false};
-  // A scan's rows are being gathered in one open transaction.
-  bool scan_batch_open_ = false;
 };
 
 }  // namespace service

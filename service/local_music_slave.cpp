@@ -1,7 +1,7 @@
 #include "service/local_music_slave.h"
 
-#include "base/file_util.h"
 #include "service/database_worker.h"
+#include "service/library_backend.h"
 
 namespace service {
 
@@ -17,7 +17,7 @@ LocalMusicSlave::LocalMusicSlave() : QObject(nullptr) {
   db_worker_ = new DatabaseWorker(this);
   setObjectName(QStringLiteral("local_music_slave"));
   connectSignals();
-  db_worker_->open(file_util::GetConfigDir().absoluteFilePath(QStringLiteral("OfflineLibrary.db")));
+  db_worker_->open(LibraryBackend::databasePath());
 }
 
 LocalMusicSlave::~LocalMusicSlave() = default;

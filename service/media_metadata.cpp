@@ -274,10 +274,24 @@ MediaMetadata::MediaMetadata(const SettingsManager* settings) : settings_(settin
 MediaMetadata::~MediaMetadata() = default;
 
 AudioTags MediaMetadata::readAudioTags(const QString& filepath, bool* ok) const {
+  const QFileInfo info(filepath);
+  if (info.isFile()) {
+    return readFileTags(filepath, info.size(), ok);
+  }
   AudioTags tags;
-  tags.file_size = file_util::GetFileSize(filepath);
+  tags.file_size = info.size();
+  tags.title = file_util::GetFileBaseName(filepath);
+  if (ok) {
+    *ok = false;
+  }
+  return tags;
+}
+
+AudioTags MediaMetadata::readFileTags(const QString& filepath, qint64 file_size, bool* ok) const {
+  AudioTags tags;
+  tags.file_size = file_size;
   bool read = false;
-  if (QFileInfo(filepath).isFile()) {
+  {
     TagLib::FileRef ref(filepath.toUtf8().constData(), true,
                         TagLib::AudioProperties::Average);
     const bool opened = !ref.isNull();

@@ -29,6 +29,10 @@ class MediaMetadata : public QObject {
   // Tags and audio properties of one file. The title falls back to the file's base
   // name. *ok (when given) is false when the file is missing or TagLib cannot read it.
   AudioTags readAudioTags(const QString& filepath, bool* ok = nullptr) const;
+  // The same for a file the caller has already found to be a regular file of file_size
+  // bytes, without looking at the file system again (a library scan stats each file
+  // once). Safe to call on several threads at once.
+  AudioTags readFileTags(const QString& filepath, qint64 file_size, bool* ok = nullptr) const;
 
   // Parses the cue sheet at `filepath`. On failure the record holds only the cue path,
   // the failure is logged and *error (when given) holds the reason; on success *error

@@ -43,6 +43,10 @@ class DesktopPageTest : public QObject {
   // Calls name with the JSON text of its arguments and waits for the answer; the
   // answer's arguments, or a string "<no answer>".
   QJsonValue call(const QString& name, const QString& arguments_json);
+  // Whether a call the bridge refuses stays unanswered: the page's calls are answered in
+  // the order they come, so once a call sent after it is answered, its answer would
+  // have come first.
+  bool unanswered(const QString& name, const QString& arguments_json);
 
   std::unique_ptr<tests::WiredManagers> managers_;
   std::unique_ptr<ui::WebView> window_;

@@ -57,8 +57,8 @@ void DesktopPageTest::appAnswers() {
                                                                  {"app.getAppStartCommand", "[]"}}) {
     QCOMPARE(call(name, args), QJsonValue(QJsonArray()));
   }
-  QCOMPARE(call("app.daEvent", "['{}']"), QJsonValue("<no answer>"));
-  QCOMPARE(call("app.exit", "[1, 2]"), QJsonValue("<no answer>"));
+  QVERIFY(unanswered("app.daEvent", "['{}']"));
+  QVERIFY(unanswered("app.exit", "[1, 2]"));
 }
 
 void DesktopPageTest::appConfigAndUrls() {
@@ -70,7 +70,7 @@ void DesktopPageTest::appConfigAndUrls() {
   QCOMPARE(call("app.getLocalConfig", "['PageGroup', 'default-key']"), QJsonValue(QJsonArray{5}));
   call("app.setLocalConfig", QString::fromUtf8("['PageGroup', 'text', '曲 a']"));
   QCOMPARE(call("app.getLocalConfig", "['PageGroup', 'text']"), QJsonValue(QJsonArray{QString::fromUtf8("曲 a")}));
-  QCOMPARE(call("app.setLocalConfig", "['PageGroup', 3, 5]"), QJsonValue("<no answer>"));
+  QVERIFY(unanswered("app.setLocalConfig", "['PageGroup', 3, 5]"));
 
   QCOMPARE(call("app.initUrls", "[{'statis': 'http://127.0.0.1:1/s', 'home': 'http://127.0.0.1:1/'}]"),
            QJsonValue(QJsonArray()));
@@ -89,7 +89,7 @@ void DesktopPageTest::appAutoRunAndDefaultClient() {
   file.close();
   QCOMPARE(call("app.cancelAutoRun", "['x']"), QJsonValue(QJsonArray()));
   QCOMPARE(call("app.getAutoRunState", "['x']"), QJsonValue(QJsonArray{false}));
-  QCOMPARE(call("app.getAutoRunState", "[1]"), QJsonValue("<no answer>"));
+  QVERIFY(unanswered("app.getAutoRunState", "[1]"));
 
   QDir().mkpath(QDir::home().filePath(QStringLiteral(".config")));
   QFile::remove(QDir::home().filePath(QStringLiteral(".config/mimeapps.list")));
@@ -116,7 +116,7 @@ void DesktopPageTest::appNetStatusConnectsOnce() {
   emit managers_->dbusManager->connectivityChanged(true);
   call("app.getAppStartType", "[]");
   QCOMPARE(page_->all("app.onnetstatus").size(), 1);
-  QCOMPARE(call("app.setWatchNetStatus", "['true']"), QJsonValue("<no answer>"));
+  QVERIFY(unanswered("app.setWatchNetStatus", "['true']"));
 }
 
 void DesktopPageTest::appLogsAndUploads() {

@@ -34,7 +34,7 @@ void DesktopPageTest::browserCookies() {
   QCOMPARE(call("browser.removeCookie", "[" + site + ", 'uid']"), QJsonValue(QJsonArray{true}));
   QCOMPARE(call("browser.removeCookie", "[" + site + ", 'never-set']"), QJsonValue(QJsonArray{true}));
   QCOMPARE(call("browser.getCookies", "[" + site + "]"), QJsonValue(QJsonArray{QJsonObject{{"flag", "false"}}}));
-  QCOMPARE(call("browser.getCookie", "[5, 'uid']"), QJsonValue("<no answer>"));
+  QVERIFY(unanswered("browser.getCookie", "[5, 'uid']"));
 }
 
 void DesktopPageTest::browserLocalStorage() {

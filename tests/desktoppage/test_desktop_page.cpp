@@ -67,4 +67,14 @@ QJsonValue DesktopPageTest::call(const QString& name, const QString& arguments_j
   return page_->indexOf(tag) < 0 ? QJsonValue(QStringLiteral("<no answer>")) : page_->first(tag);
 }
 
+bool DesktopPageTest::unanswered(const QString& name, const QString& arguments_json) {
+  const QString tag = QStringLiteral("call-%1").arg(++calls_);
+  page_->run(QStringLiteral("callAndReport('%1', '%2', %3);").arg(tag, name, arguments_json));
+  if (call(QStringLiteral("update.getVersion"), QStringLiteral("['main']")) == QJsonValue(QStringLiteral("<no answer>"))) {
+    qWarning("the call sent after %s was not answered either", qPrintable(name));
+    return false;
+  }
+  return page_->indexOf(tag) < 0;
+}
+
 TG_TEST_MAIN_APP(DesktopPageTest)

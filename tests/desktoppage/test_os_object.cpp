@@ -35,7 +35,7 @@ void DesktopPageTest::osAnswers() {
   QCOMPARE(online, QJsonValue(QJsonArray()));
   QCOMPARE(page_->all("os.onisonline").last(), QJsonValue(QJsonArray{true}));
   QVERIFY(page_->indexOf("os.onisonline") < page_->indexOf(QStringLiteral("call-%1").arg(calls_)));
-  QCOMPARE(call("os.getOsVer", "[1]"), QJsonValue("<no answer>"));
+  QVERIFY(unanswered("os.getOsVer", "[1]"));
 }
 
 void DesktopPageTest::osQueriesAnsweredAsEvents() {

@@ -13,5 +13,5 @@ void DesktopPageTest::updateVersions() {
            QJsonValue(QJsonArray{QJsonObject{{"version", "1.0.0"}, {"build", "1026"}}}));
   QCOMPARE(call(QStringLiteral("update.startUpdate"), QStringLiteral("[[1, 'a']]")), QJsonValue(QJsonArray()));
   // Refused calls get no answer.
-  QCOMPARE(call(QStringLiteral("update.startUpdate"), QStringLiteral("[{}]")), QJsonValue("<no answer>"));
+  QVERIFY(unanswered(QStringLiteral("update.startUpdate"), QStringLiteral("[{}]")));
 }

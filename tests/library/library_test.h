@@ -167,6 +167,7 @@ class LibraryTest : public QObject {
   void execTransaction_data();
   void execTransaction();
   void boundValuesStayValues();
+  void preparedStatementRunsAgain();
   void closedWorker();
   void pinyinConversion_data();
   void pinyinConversion();
@@ -184,12 +185,27 @@ class LibraryTest : public QObject {
   // Local music library.
   void scanImportsSongs();
   void scanProgressBatches();
+  void scanKeepsWalkOrder();
   void scanMissingFolder();
   void scanMyMusic();
   void scanCueSheet();
   void removeItems();
   void removeLibraryByKey();
   void watchedFolderFollowsFiles();
+  // Library backend (test_library_backend.cpp).
+  void backendDatabaseInConfigFolder();
+  void backendAddsIdIndexToOldDatabase();
+  void backendInsertsOnlyNewIds();
+  void backendBatchVisibleAfterCommit();
+  void backendTakesIdsAsValues();
+  // Tag read queue (test_tag_read_queue.cpp).
+  void tagReadThreadCount();
+  void tagReadFilesInQueueOrder();
+  void tagReadNothingAfterStop();
+  // Pinyin collation (test_pinyin_collation.cpp).
+  void pinyinSameOrderAsReference_data();
+  void pinyinSameOrderAsReference();
+  void pinyinSameOrderOnRandomPairs();
   // The page's SQL.
   void pageSql_data();
   void pageSql();

@@ -136,6 +136,30 @@ void LibraryTest::boundValuesStayValues() {
   QCOMPARE(rows[0].toMap().value("n").toDouble(), 42.0);
 }
 
+void LibraryTest::preparedStatementRunsAgain() {
+  bool ok = false;
+  db_->exec(QStringLiteral("CREATE TABLE t (v TEXT UNIQUE, n INTEGER)"), &ok);
+  QVERIFY(ok);
+  auto insert = db_->prepare(QStringLiteral("INSERT INTO t VALUES (?, ?)"));
+  auto select = db_->prepare(QStringLiteral("SELECT v, n FROM t WHERE n >= ? ORDER BY n"));
+  QVERIFY(insert && select);
+  QVERIFY(!db_->prepare(QStringLiteral("SELEC nothing")));
+
+  db_->execBound(QStringLiteral("BEGIN"), {}, &ok);
+  QVERIFY(insert->run({QStringLiteral("a"), 1}));
+  QVERIFY(insert->run({QStringLiteral("b"), 2}));
+  // A failed run reports itself and leaves the caller's transaction and its rows alone.
+  QVERIFY(!insert->run({QStringLiteral("a"), 3}));
+  QVERIFY(!sqlite3_get_autocommit(db_->handle()));
+  db_->commit();
+
+  QVariantList rows;
+  QVERIFY(select->run({2}, &rows));
+  QVERIFY(select->run({1}, &rows));
+  QCOMPARE(column(rows, "v"), (QStringList{"b", "a", "b"}));
+  QCOMPARE(column(rows, "n"), (QStringList{"2", "1", "2"}));
+}
+
 void LibraryTest::closedWorker() {
   QObject owner;
   service::DatabaseWorker closed(&owner);

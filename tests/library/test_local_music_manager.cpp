@@ -1,5 +1,7 @@
 #include "tests/library/library_test.h"
 
+#include <functional>
+
 QVariantMap LibraryTest::addLibrary(const QString& key, int song_limit, QList<int>* progress, int* observed) {
   service::LocalMusicManager* library = wired_->localMusicManager;
   QSignalSpy progress_spy(library, &service::LocalMusicManager::onAddProgress);
@@ -95,6 +97,52 @@ void LibraryTest::scanProgressBatches() {
   QVERIFY(!addLibrary(lib, 20, &progress).isEmpty());
   QCOMPARE(progress, QList<int>{0});
   QCOMPARE(query("SELECT count(*) AS n FROM track")[0].toMap().value("n").toInt(), 45);
+}
+
+// The tags are read on several threads, the rows still go in in walk order: depth
+// first, names compared without case, folders and files interleaved.
+void LibraryTest::scanKeepsWalkOrder() {
+  startLibrary();
+  const QString lib = tmp_->filePath("walk");
+  const QString long_song = makeMp3(fixtureDir(), 31, "Song", "A", "B");
+  const QString short_song = makeMp3(fixtureDir(), 29.5, "Short", "X", "Y");
+  QVERIFY(!long_song.isEmpty() && !short_song.isEmpty());
+  QStringList expected;
+  QList<int> expected_progress;
+  int since_report = 0;
+  for (int i = 0; i < 120; ++i) {
+    // Names that sort differently with and without case, most in subfolders.
+    const QString name = i % 6 == 5 ? QStringLiteral("a%1.mp3").arg(i)
+                                    : QStringLiteral("%1%2/%3.mp3")
+                                          .arg(i % 3 == 0 ? "b" : "A")
+                                          .arg(i % 4)
+                                          .arg(i % 2 ? QStringLiteral("Z%1").arg(i) : QStringLiteral("y%1").arg(i));
+    const bool is_long = i % 5 != 0;
+    QVERIFY(copyTo(is_long ? long_song : short_song, lib + "/" + name));
+  }
+  std::function<void(const QString&)> walk = [&](const QString& folder) {
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot)) {
+      if (entry.isDir()) {
+        walk(entry.absoluteFilePath());
+        continue;
+      }
+      if (QFileInfo(entry).size() == QFileInfo(long_song).size()) {
+        expected << entry.absoluteFilePath();
+        ++since_report;
+      }
+      if (since_report >= 7) {
+        expected_progress << since_report;
+        since_report = 0;
+      }
+    }
+  };
+  walk(lib);
+  expected_progress << since_report;
+
+  QList<int> progress;
+  QVERIFY(!addLibrary(lib, 7, &progress).isEmpty());
+  QCOMPARE(progress, expected_progress);
+  QCOMPARE(column(query("SELECT file FROM track ORDER BY rowid"), "file"), expected);
 }
 
 void LibraryTest::scanMissingFolder() {

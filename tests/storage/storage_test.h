@@ -169,6 +169,7 @@ class StorageTest : public QObject {
   // test_download_worker.cpp: the resume record against the partial file
   void partialLongerThanRecordIsCut();
   void recordTrailsDataAtMostOnceASecond();
+  void silentServerIsGivenUp();
   void initClampsCacheCapacity_data();
   void initClampsCacheCapacity();
   void deletionsInDownloadFolderReported();

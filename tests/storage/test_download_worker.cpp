@@ -74,3 +74,22 @@ void StorageTest::recordTrailsDataAtMostOnceASecond() {
   QVERIFY2(recorded_sizes.size() <= elapsed_ms / 1000 + 1,
            qPrintable(QStringLiteral("%1 records in %2 ms").arg(recorded_sizes.size()).arg(elapsed_ms)));
 }
+
+// A server that keeps the connection open and sends nothing more is given up after the
+// silence limit (shortened here): an error, and what arrived kept on record for resume.
+void StorageTest::silentServerIsGivenUp() {
+  const QString id = QStringLiteral("silent");
+  const QString rel = QStringLiteral("silent/song.mp3");
+  const qint64 part = 300000;
+  wired_->downloadManager->setTransferTimeout(1500);
+  emit wired_->downloadManager->download(
+      task(id, server_.url(QStringLiteral("/song.mp3?stall_after=%1").arg(part)), rel));
+  QTRY_VERIFY_WITH_TIMEOUT(events_->errors.contains(id), kWaitMs);
+  wired_->downloadManager->setTransferTimeout(60000);
+  QVERIFY(!events_->finished(id));
+  QCOMPARE(QFileInfo(tempPathOf(rel)).size(), part);
+  QCOMPARE(QSettings(tempPathOf(rel) + QStringLiteral(".info"), QSettings::IniFormat)
+               .value(QStringLiteral("downloaded-size"))
+               .toLongLong(),
+           part);
+}
