@@ -171,10 +171,6 @@ void WindowsTest::pageSwitchesToMiniPlayer() {
 }
 
 void WindowsTest::pointer() {
-  if (!tests::onOwnDisplay("TG_WINDOWS_CHILD")) {
-    tests::runOnOwnDisplay("TG_WINDOWS_CHILD", {QStringLiteral("pointer")});
-    return;
-  }
   // Each part stops at its first failure; the next part still runs.
   iconButtonCropsAndHover();
   hoverShowsToolbarAndButtonsReachHub();
@@ -183,5 +179,38 @@ void WindowsTest::pointer() {
   miniPlayerPointer();
 }
 
-TG_TEST_MAIN_APP(WindowsTest)
+namespace {
+
+// Runs the whole program again on a display of its own: its windows stay on top, take
+// the focus and move the pointer, which must not disturb the tests that share the
+// common display (nor they these).
+class OwnDisplayRun : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit OwnDisplayRun(const QStringList& arguments) : arguments_(arguments) {}
+
+ private slots:
+  void windowsTests() { tests::runOnOwnDisplay("TG_WINDOWS_CHILD", arguments_); }
+
+ private:
+  QStringList arguments_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tests::prepareTestEnvironment();
+  g_app = new Application(argc, argv);
+  int result = 0;
+  if (tests::onOwnDisplay("TG_WINDOWS_CHILD")) {
+    WindowsTest test_object;
+    result = QTest::qExec(&test_object, argc, argv);
+  } else {
+    OwnDisplayRun run(QCoreApplication::arguments().mid(1));
+    result = QTest::qExec(&run, 1, argv);
+  }
+  delete g_app;
+  return result;
+}
 #include "test_player.moc"

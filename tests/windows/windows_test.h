@@ -55,8 +55,7 @@ class WindowsTest : public QObject {
   void addListElementParsesSongs();
   void pageSwitchesToMiniPlayer();
 
-  // Tests that move the pointer, run together on a display of their own (the pointer
-  // is shared by everything on a display).
+  // Tests that move the pointer (the whole program runs on a display of its own).
   void pointer();
 
  private:
