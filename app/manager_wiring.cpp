@@ -4,6 +4,7 @@
 #include <QWebEngineProfile>
 #include <QThread>
 
+#include <memory>
 #include <type_traits>
 #include <vector>
 
@@ -30,11 +31,16 @@
 #include "service/resources_manager.h"
 #include "service/settings_manager.h"
 #include "service/signal_manager.h"
+#include "service/skin_manager.h"
 #include "service/storage_manager.h"
 #include "service/system_tray_icon.h"
 #include "service/thread_manager.h"
 #include "service/url_manager.h"
+#include "ui/views/desktop_lyrics.h"
+#include "ui/views/mini_player.h"
+#include "ui/views/native_window_peers.h"
 #include "ui/views/popup_menu_style.h"
+#include "ui/views/skin_path_menu_skin.h"
 #include "ui/window_manager.h"
 
 namespace {
@@ -89,6 +95,22 @@ native::Peers peersOf(const Managers& m) {
   peers.keybinder = m.keybinder;
   peers.popupMenuManager = m.popupMenuManager;
   peers.systemTrayIcon = m.systemTrayIcon;
+  peers.lrcManager = m.lrcManager;
+  peers.skinManager = m.skinManager;
+  peers.desktopLyrics = m.desktopLyrics;
+  peers.miniPlayer = m.miniPlayer;
+  return peers;
+}
+
+// The services of the native windows, as far as they exist.
+ui::NativeWindowPeers windowPeersOf(const Managers& m) {
+  ui::NativeWindowPeers peers;
+  peers.lrcManager = m.lrcManager;
+  peers.mediaPlayer = m.mediaPlayer;
+  peers.settingsManager = m.settingsManager;
+  peers.signalManager = m.signalManager;
+  peers.skinManager = m.skinManager;
+  peers.storageManager = m.storageManager;
   return peers;
 }
 
@@ -188,7 +210,9 @@ const std::vector<Row>& rows() {
          return downloads;
        },
        objectOf<&Managers::downloadManager>, release<&Managers::downloadManager>},
-      {Id::skinManager, "skinManager", Thread::Main, {}, nullptr, nullptr, nullptr},
+      {Id::skinManager, "skinManager", Thread::Main, {Id::settingsManager},
+       [](Managers& m) -> QObject* { return m.skinManager = new service::SkinManager(m.settingsManager); },
+       objectOf<&Managers::skinManager>, release<&Managers::skinManager>},
       // Trims the song cache to the storage manager's capacity (created later).
       {Id::mediaPlayerCache, "mediaPlayerCache", Thread::MediaCache, {Id::storageManager},
        [](Managers& m) -> QObject* { return m.mediaPlayerCache = new service::MediaPlayerCache(); },
@@ -215,10 +239,18 @@ const std::vector<Row>& rows() {
        [](Managers& m) -> QObject* { return m.systemTrayIcon = new service::SystemTrayIcon(m.signalManager); },
        objectOf<&Managers::systemTrayIcon>, release<&Managers::systemTrayIcon>},
       // Menus drawn in the palette's colours until the skin manager is wired in.
-      {Id::popupMenuManager, "popupMenuManager", Thread::Main, {Id::systemTrayIcon, Id::signalManager},
+      // Its menus draw with the current skin's pictures and text colour.
+      {Id::popupMenuManager, "popupMenuManager", Thread::Main, {Id::systemTrayIcon, Id::signalManager, Id::skinManager},
        [](Managers& m) -> QObject* {
+         service::SkinManager* skins = m.skinManager;
+         std::shared_ptr<ui::MenuSkin> skin;
+         if (base::HasPeer(skins, "popupMenuManager", "skin manager")) {
+           skin = std::make_shared<ui::SkinPathMenuSkin>(
+               [skins](const QString& path) { return skins->resolveSkinPath(path); },
+               [skins] { return skins->menuTextColor; });
+         }
          return m.popupMenuManager = new service::PopupMenuManager(
-                    m.systemTrayIcon, m.signalManager, [] { return new ui::PopupMenuStyle(nullptr); });
+                    m.systemTrayIcon, m.signalManager, [skin] { return new ui::PopupMenuStyle(skin.get()); });
        },
        objectOf<&Managers::popupMenuManager>, release<&Managers::popupMenuManager>},
       // Asks the window manager (created later) to close every window; takes the MPRIS
@@ -239,20 +271,30 @@ const std::vector<Row>& rows() {
       {Id::proxyManager, "proxyManager", Thread::Main, {},
        [](Managers& m) -> QObject* { return m.proxyManager = new service::ProxyManager(); },
        objectOf<&Managers::proxyManager>, release<&Managers::proxyManager>},
+      // Before the mini player: its renderer looks the lyric line up on each position
+      // report before the mini player reads it.
       {Id::desktopLyrics, "desktopLyrics", Thread::Main,
-       {Id::lrcManager, Id::mediaPlayer, Id::settingsManager, Id::signalManager, Id::skinManager}, nullptr, nullptr,
-       nullptr},
-      {Id::miniPlayer, "miniPlayer", Thread::Main, {Id::settingsManager, Id::signalManager, Id::skinManager}, nullptr,
-       nullptr, nullptr},
-      // Its web windows' bridge objects use the services of native::Peers. The desktop
-      // services among them (settings, URL table, log, process, D-Bus, feedback,
-      // resources, cookie jar) are made before it by the rows above; they are not
-      // listed here, so that a test wanting windows does not get them all.
+       {Id::lrcManager, Id::mediaPlayer, Id::settingsManager, Id::signalManager, Id::skinManager},
+       [](Managers& m) -> QObject* { return m.desktopLyrics = new ui::DesktopLyrics(windowPeersOf(m)); },
+       objectOf<&Managers::desktopLyrics>, release<&Managers::desktopLyrics>},
+      {Id::miniPlayer, "miniPlayer", Thread::Main,
+       {Id::lrcManager, Id::mediaPlayer, Id::settingsManager, Id::signalManager, Id::skinManager, Id::storageManager},
+       [](Managers& m) -> QObject* { return m.miniPlayer = new ui::MiniPlayer(windowPeersOf(m)); },
+       objectOf<&Managers::miniPlayer>, release<&Managers::miniPlayer>},
+      // Its web windows' bridge objects use the services of native::Peers; it shows,
+      // hides and measures the two native windows for the pages. The desktop services
+      // among the peers (settings, URL table, log, process, D-Bus, feedback, resources,
+      // cookie jar) are made before it by the rows above; they are not listed here, so
+      // that a test wanting windows does not get them all.
       {Id::windowManager, "windowManager", Thread::Main,
        {Id::signalManager, Id::mediaPlayer, Id::localMusicManager, Id::localMusicSlave, Id::mediaMetadata,
         Id::storageManager, Id::downloadManager, Id::commandLine, Id::keybinder, Id::popupMenuManager,
-        Id::systemTrayIcon},
-       [](Managers& m) -> QObject* { return m.windowManager = new ui::WindowManager(peersOf(m)); },
+        Id::systemTrayIcon, Id::lrcManager, Id::skinManager, Id::desktopLyrics, Id::miniPlayer},
+       [](Managers& m) -> QObject* {
+         m.windowManager = new ui::WindowManager(peersOf(m));
+         m.windowManager->setNativeWindows(m.desktopLyrics, m.miniPlayer);
+         return m.windowManager;
+       },
        objectOf<&Managers::windowManager>, release<&Managers::windowManager>},
   };
   return table;
@@ -268,6 +310,9 @@ struct Link {
 
 const std::vector<Link>& links() {
   static const std::vector<Link> table = {
+      // In-app shortcuts belong to the mini player's window.
+      {Id::keybinder, Id::miniPlayer,
+       [](Managers& m, bool present) { m.keybinder->setShortcutWindow(present ? m.miniPlayer : nullptr); }},
       {Id::localMusicManager, Id::mediaMetadata,
        [](Managers& m, bool present) { m.localMusicManager->setMediaMetadata(present ? m.mediaMetadata : nullptr); }},
       {Id::downloadManager, Id::storageManager,

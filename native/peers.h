@@ -14,16 +14,20 @@ class UrlManager;
 class Keybinder;
 class LocalMusicManager;
 class LocalMusicSlave;
+class LrcManager;
 class MediaMetadata;
 class MediaPlayer;
 class PopupMenuManager;
 class SignalManager;
+class SkinManager;
 class StorageManager;
 class SystemTrayIcon;
 }  // namespace service
 
 namespace native {
 
+class DesktopLyricsControl;
+class MiniPlayerControl;
 class WindowOpener;
 
 // The services the bridge objects of a web window use, one field per peer. The wiring
@@ -50,8 +54,13 @@ struct Peers {
   service::Keybinder* keybinder = nullptr;
   service::PopupMenuManager* popupMenuManager = nullptr;
   service::SystemTrayIcon* systemTrayIcon = nullptr;
+  service::LrcManager* lrcManager = nullptr;
+  service::SkinManager* skinManager = nullptr;
   // Opens further web windows and reports the answers of the dialogs it shows.
   WindowOpener* windowOpener = nullptr;
+  // The two native windows the page drives.
+  DesktopLyricsControl* desktopLyrics = nullptr;
+  MiniPlayerControl* miniPlayer = nullptr;
 };
 
 }  // namespace native

@@ -219,6 +219,26 @@ void WinHelper::setNativeWindowShow() {
   updateTrayMenu();
 }
 
+// The desktop lyrics and the mini player, by their object names; the options are not used.
+void WinHelper::setNativeWindowShow(const QString& window_name, bool show, const QVariantMap& options) {
+  Q_UNUSED(options);
+  if (base::HasPeer(peers_.windowOpener, "WinHelper", "window opener")) {
+    peers_.windowOpener->setNativeWindowShow(window_name, show);
+  }
+  updateTrayMenu();
+}
+
+QVariantMap WinHelper::getNativeWindowRect(const QString& window_name) {
+  QRect rect(0, 0, 0, 0);
+  if (base::HasPeer(peers_.windowOpener, "WinHelper", "window opener")) {
+    rect = peers_.windowOpener->getNativeWindowRect(window_name);
+  }
+  return {{QStringLiteral("x"), rect.x()},
+          {QStringLiteral("y"), rect.y()},
+          {QStringLiteral("width"), rect.width()},
+          {QStringLiteral("height"), rect.height()}};
+}
+
 void WinHelper::setWindowIconFromLocalFile(const QString& url) {
   qDebug() << "TODO [WinHelper]::setWindowIconFromLocalFile():" << url;
 }

@@ -31,6 +31,7 @@ class WinHelper : public QObject {
   void enterFullscreen();
   void exitFullscreen();
   QString getClipBoardData();
+  QVariantMap getNativeWindowRect(const QString& window_name);
   QVariantMap getWindowInfo(const QString& info);
   double getWindowOpacity();
   QVariantMap getWindowPosition();
@@ -43,6 +44,7 @@ class WinHelper : public QObject {
   void setClipBoardData(const QString& content);
   void setFilesToClipboard(const QString& action, const QStringList& files);
   void setNativeWindowShow();
+  void setNativeWindowShow(const QString& window_name, bool show, const QVariantMap& options);
   void setWindowIconFromLocalFile(const QString& url);
   void setWindowOpacity(double opacity);
   void setWindowPosition(const QVariantMap& position);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <QVariantList>
 
@@ -20,6 +21,10 @@ class WindowOpener : public QObject {
   // Opens a web window on `url`, hidden until its page shows it. `owner` is the window
   // that asked for it to belong to it, or null.
   virtual void openWindow(const QString& url, bool visible, bool resizable, WindowHost* owner) = 0;
+  // The named native window ("desktop_lyrics", "mini_player"): its own rectangle (x and
+  // y 0), a null one for any other name; shown or hidden.
+  virtual QRect getNativeWindowRect(const QString& window_name) const = 0;
+  virtual void setNativeWindowShow(const QString& window_name, bool show) = 0;
 
  signals:
   // Requests: each shows its dialog (modal, inside the emit) and answers with the

@@ -24,3 +24,22 @@ add_custom_command(
 add_custom_target(tunegarden_pinyin_dict DEPENDS ${TG_PINYIN_DICT})
 list(APPEND TG_GENERATED_misc "pinyin.dict|${TG_PINYIN_DICT}")
 list(APPEND TG_GENERATED_TARGETS tunegarden_pinyin_dict)
+
+# The built-in skins of the native windows, painted by a small tool of our own: it
+# writes the pictures, colour descriptions and page info of every skin and a .qrc file
+# naming them, which the resource compiler then turns into one source of this library.
+add_executable(tg_skin_painter ${CMAKE_CURRENT_SOURCE_DIR}/skin_painter/skin_painter.cpp)
+target_link_libraries(tg_skin_painter PRIVATE Qt5::Gui)
+set(TG_SKIN_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated/skins)
+set(TG_SKIN_SOURCE ${CMAKE_CURRENT_BINARY_DIR}/generated/qrc_skins.cpp)
+add_custom_command(
+  OUTPUT ${TG_SKIN_SOURCE}
+  COMMAND ${CMAKE_COMMAND} -E remove_directory ${TG_SKIN_DIR}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${TG_SKIN_DIR}
+  COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen $<TARGET_FILE:tg_skin_painter> ${TG_SKIN_DIR}
+  COMMAND Qt5::rcc -name tg_skins ${TG_SKIN_DIR}/skins.qrc -o ${TG_SKIN_SOURCE}
+  DEPENDS tg_skin_painter
+  COMMENT "Painting the built-in skins"
+  VERBATIM)
+set_source_files_properties(${TG_SKIN_SOURCE} PROPERTIES GENERATED TRUE SKIP_AUTOGEN ON)
+set(TG_GENERATED_SOURCES ${TG_SKIN_SOURCE})

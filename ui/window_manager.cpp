@@ -8,6 +8,8 @@
 
 #include "base/required_peer.h"
 #include "service/command_line.h"
+#include "ui/views/desktop_lyrics.h"
+#include "ui/views/mini_player.h"
 #include "ui/views/web_view.h"
 
 namespace ui {
@@ -147,6 +149,36 @@ void WindowManager::handleSelectFolder(QString keyword, QString title, QString m
     folder.append(QLatin1Char('/'));
   }
   emit onSelectFolder(ok, keyword, ok ? folder : QString());
+}
+
+void WindowManager::setNativeWindows(DesktopLyrics* desktop_lyrics, MiniPlayer* mini_player) {
+  desktop_lyrics_ = desktop_lyrics;
+  mini_player_ = mini_player;
+}
+
+QRect WindowManager::getNativeWindowRect(const QString& window_name) const {
+  if (desktop_lyrics_ && window_name == desktop_lyrics_->objectName()) {
+    return desktop_lyrics_->rect();
+  }
+  if (mini_player_ && window_name == mini_player_->objectName()) {
+    return mini_player_->rect();
+  }
+  qWarning() << "[WindowManager]::getNativeWindowRect unknown window:" << window_name;
+  return QRect(0, 0, 0, 0);
+}
+
+void WindowManager::setNativeWindowShow(const QString& window_name, bool show) {
+  if (desktop_lyrics_ && window_name == desktop_lyrics_->objectName()) {
+    desktop_lyrics_->setLyricsVisible(show);
+  } else if (mini_player_ && window_name == mini_player_->objectName()) {
+    if (show) {
+      mini_player_->show();
+    } else {
+      mini_player_->hide();
+    }
+  } else {
+    qWarning() << "[WinHelper]::setNativeWindowShow() unknown window: " << window_name;
+  }
 }
 
 }  // namespace ui

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QVariantList>
 
@@ -9,6 +11,8 @@
 
 namespace ui {
 
+class DesktopLyrics;
+class MiniPlayer;
 class WebView;
 
 // Owns the program's web windows: opens the main window on the entry page and every
@@ -29,6 +33,11 @@ class WindowManager : public native::WindowOpener {
   void openWindow(const QString& url, bool visible, bool resizable, native::WindowHost* owner) override;
 
   const QList<WebView*>& windows() const { return windows_; }
+
+  // The native windows the page may show, hide and measure by their object names.
+  void setNativeWindows(DesktopLyrics* desktop_lyrics, MiniPlayer* mini_player);
+  QRect getNativeWindowRect(const QString& window_name) const override;
+  void setNativeWindowShow(const QString& window_name, bool show) override;
 
  signals:
   // The last window has closed, or none was open when all were asked to close: the
@@ -52,6 +61,8 @@ class WindowManager : public native::WindowOpener {
   void forgetWindow(QObject* window);
 
   QList<WebView*> windows_;
+  QPointer<DesktopLyrics> desktop_lyrics_;
+  QPointer<MiniPlayer> mini_player_;
   native::Peers peers_;
 };
 

@@ -47,6 +47,9 @@
 #include "service/storage_manager.h"
 #include "service/url_manager.h"
 #include "tests/common/test_environment.h"
+#include "service/skin_manager.h"
+#include "ui/views/desktop_lyrics.h"
+#include "ui/views/mini_player.h"
 #include "ui/window_manager.h"
 #include "tests/frame/frame_test.h"
 
@@ -491,7 +494,9 @@ QList<QPair<QString, QObject*>> managerObjects(const Managers& m) {
       {"storageManager", m.storageManager},     {"lrcManager", m.lrcManager},
       {"proxyManager", m.proxyManager},         {"windowManager", m.windowManager},
       {"resourcesManager", m.resourcesManager}, {"feedbackManager", m.feedbackManager},
-      {"dbusManager", m.dbusManager},           {"cookieJar", m.cookieJar}};
+      {"dbusManager", m.dbusManager},           {"cookieJar", m.cookieJar},
+      {"skinManager", m.skinManager},           {"desktopLyrics", m.desktopLyrics},
+      {"miniPlayer", m.miniPlayer}};
   objects.erase(std::remove_if(objects.begin(), objects.end(), [](const auto& entry) { return !entry.second; }),
                 objects.end());
   return objects;
@@ -536,7 +541,9 @@ void FrameTest::managersCreatedAndDeletedInOrder() {
       {"resourcesManager", "resources_manager"}, {"feedbackManager", "feedback_manager"},
       {"dbusManager", "dbus_manager"},       {"cookieJar", "cookie_jar"},
       {"keybinder", "keybinder"},            {"systemTrayIcon", "system_tray_icon"},
-      {"popupMenuManager", "popup_menu_manager"}};
+      {"popupMenuManager", "popup_menu_manager"},
+      {"skinManager", "skin_manager"},       {"desktopLyrics", "desktop_lyrics"},
+      {"miniPlayer", "mini_player"}};
   const QList<QPair<QString, QObject*>> objects = managerObjects(*g_app);
   QCOMPARE(objects.size(), built(kCreationOrder).size());
   QStringList deleted;

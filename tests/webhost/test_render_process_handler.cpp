@@ -170,7 +170,8 @@ void TestWebhost::nativeMessagesRunListeners() {
 
   evalJs(page, QStringLiteral(
                    "channel.registerCall('audioplayer.onPlayState', (...a) => events.push(['play', ...a]));"
-                   "channel.call('player.setLineMode', (...a) => events.push(['answer', ...a]), [true]);"
+                   // A call the native side refuses (a number for a flag): only the test answers it.
+                   "channel.call('player.setLineMode', (...a) => events.push(['answer', ...a]), [1]);"
                    "channel.call('os.getDiskSpace', (...a) => events.push(['space1', ...a]), ['/']);"
                    "channel.call('os.getDiskSpace', (...a) => events.push(['space2', ...a]), ['/']);"));
   const int call_id = nextCall(calls).intArgument(2);
