@@ -1,5 +1,7 @@
 #include "native/app.h"
 
+#include <QColor>
+
 #include <QDebug>
 
 #include "base/required_peer.h"
@@ -13,6 +15,7 @@
 #include "service/process_manager.h"
 #include "service/settings_manager.h"
 #include "service/signal_manager.h"
+#include "service/skin_manager.h"
 #include "service/url_manager.h"
 
 namespace native {
@@ -135,6 +138,29 @@ void App::initUrls(const QVariantMap& url_info) {
 
 bool App::isRegisterDefaultClient() {
   return service::isDefaultClient();
+}
+
+bool App::loadSkinPackets(const QString& skin_type, const QString& skin_name, const QVariantMap& options) {
+  if (!base::HasPeer(peers_.skinManager, "App", "skin manager")) {
+    return false;
+  }
+  const QVariantMap hsl = options.value(QStringLiteral("btn_color")).toMap();
+  QColor color;
+  if (!hsl.isEmpty()) {
+    color = QColor::fromHslF(hsl.value(QStringLiteral("h")).toInt() / 360.0, hsl.value(QStringLiteral("s")).toInt() / 100.0,
+                             hsl.value(QStringLiteral("l")).toInt() / 100.0, 1.0);
+  }
+  return peers_.skinManager->changeSkin(skin_type, skin_name, color);
+}
+
+void App::querySkinPackets() {
+  QVariantList skins;
+  if (base::HasPeer(peers_.skinManager, "App", "skin manager")) {
+    for (const auto& skin : peers_.skinManager->getLocalSkin()) {
+      skins.append(QVariantMap{{QStringLiteral("name"), skin.first}, {QStringLiteral("info"), skin.second}});
+    }
+  }
+  emit onqueryskinpackets(QVariantMap{{QStringLiteral("default"), skins}});
 }
 
 void App::log(const QString& msg) {

@@ -42,6 +42,11 @@ class App : public QObject {
   void initConfig(const QVariantMap& options);
   void initUrls(const QVariantMap& url_info);
   bool isRegisterDefaultClient();
+  // Switches the skin; the colour comes from options["btn_color"] ("h" in degrees, "s"
+  // and "l" in per cent), invalid without it.
+  bool loadSkinPackets(const QString& skin_type, const QString& skin_name, const QVariantMap& options);
+  // Lists the compiled-in skins as "app.onqueryskinpackets" during the call.
+  void querySkinPackets();
   void log(const QString& msg);
   void login(const QVariantMap& options);
   void openSaveFileDialog(const QString& keyword, const QString& title, const QString& filter,

@@ -44,7 +44,8 @@ QString SkinManager::currentSkin() {
   if (skin_name_.isEmpty() && settings_) {
     skin_name_ = settings_->value(QLatin1String(kSettingsGroup), QLatin1String(kCurrentSkinKey)).toString();
   }
-  return skin_name_;
+  // A stored name that is empty would point every picture at the skins' parent folder.
+  return skin_name_.isEmpty() ? QStringLiteral("default") : skin_name_;
 }
 
 QString SkinManager::resolveSkinPath(const QString& path) {

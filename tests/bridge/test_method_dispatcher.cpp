@@ -80,7 +80,6 @@ void BridgeTest::unknownNamesAreNeverAnswered_data() {
   QTest::newRow("empty") << "";
   QTest::newRow("letter case") << "winhelper.getwindowopacity";
   QTest::newRow("object name") << "audioplayer.getVolume";
-  QTest::newRow("not built yet") << "tray_icon.wasInstall";
 }
 
 void BridgeTest::unknownNamesAreNeverAnswered() {

@@ -133,6 +133,8 @@ void DesktopInputTest::inAppHotkeysFromThePage() {
   PageWindow page(services);
   QTRY_VERIFY_WITH_TIMEOUT(page.loaded(), 60000);
   // Without a window to own them, in-app shortcuts cannot exist: said, not pretended.
+  // (The program gives them the mini player's window; here that is taken away first.)
+  services.keybinder->setShortcutWindow(nullptr);
   call(page, "winhelper.registerHotkey", "['mute', [17, 73], false]");
   QTRY_COMPARE_WITH_TIMEOUT(page.reported("winhelper.onRegisterHotkeyResult"), QJsonArray{result("mute", false, 1)},
                             30000);

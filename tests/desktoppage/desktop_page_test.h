@@ -29,6 +29,7 @@ class DesktopPageTest : public QObject {
   void appNetStatusConnectsOnce();
   void appLogsAndUploads();
   void appDialogs();
+  void appSkins();
 
   // test_os_object.cpp
   void osAnswers();

@@ -16,6 +16,7 @@
 #include "base/system_info.h"
 #include "service/dbus_manager.h"
 #include "service/settings_manager.h"
+#include "service/skin_manager.h"
 #include "service/url_manager.h"
 #include "tests/common/http_test_server.h"
 #include "tests/common/own_display.h"
@@ -235,4 +236,29 @@ void DesktopPageTest::appDialogs() {
   QCOMPARE(call("app.chooseColor", "['swatch', 'ff8000']"), QJsonValue(QJsonArray()));
   QVERIFY(driverDone(driver));
   QCOMPARE(page_->all("app.onchooseColorResult").last(), QJsonValue(QJsonArray{"swatch", 255, 128, 0}));
+}
+
+// The page lists the compiled-in skins through an event and switches among them.
+void DesktopPageTest::appSkins() {
+  QCOMPARE(call("app.querySkinPackets", "[]"), QJsonValue(QJsonArray()));
+  // The event came during the call, before its answer.
+  const QJsonArray listed = page_->all("app.onqueryskinpackets").last().toArray();
+  QCOMPARE(listed.size(), 1);
+  QStringList names;
+  for (const QJsonValue& skin : listed.at(0).toObject().value("default").toArray()) {
+    names << skin.toObject().value("name").toString();
+    QVERIFY(!skin.toObject().value("info").toString().isEmpty());
+  }
+  names.sort();
+  QCOMPARE(names, (QStringList{"blue", "default", "golden", "green", "pink", "red"}));
+
+  QCOMPARE(call("app.loadSkinPackets", "['default', 'red', {btn_color: {h: 0, s: 100, l: 50}}]"),
+           QJsonValue(QJsonArray{true}));
+  QCOMPARE(managers_->skinManager->themeColor, QColor::fromHslF(0, 1, 0.5, 1));
+  QCOMPARE(call("app.loadSkinPackets", "['default', 'green', null]"), QJsonValue(QJsonArray{true}));
+  QVERIFY(!managers_->skinManager->themeColor.isValid());
+  QCOMPARE(call("app.loadSkinPackets", "['custom', 'red', {}]"), QJsonValue(QJsonArray{false}));
+  QCOMPARE(call("app.loadSkinPackets", "['default', 'no such skin', {}]"), QJsonValue(QJsonArray{false}));
+  QCOMPARE(managers_->skinManager->currentSkin(), QStringLiteral("green"));
+  call("app.loadSkinPackets", "['default', 'default', {}]");
 }

@@ -40,10 +40,15 @@ void LibraryTest::cleanup() {
 }
 
 void LibraryTest::startLibrary() {
-  // The database keeps a write-ahead log and its index beside it: a fresh database
-  // must not meet the last one's.
-  for (const char* suffix : {"", "-wal", "-shm"}) {
-    QFile::remove(offlineDbPath() + QLatin1String(suffix));
+  // An empty library in the same database file: the file (with its write-ahead log) is
+  // emptied rather than unlinked, since a database deleted under a connection that has
+  // not quite let go of it answers "disk I/O error" to the next one.
+  if (QFile::exists(offlineDbPath())) {
+    service::DatabaseWorker cleaner(owner_);
+    QVERIFY(cleaner.open(offlineDbPath()));
+    bool ok = false;
+    cleaner.exec(QStringLiteral("DELETE FROM track"), &ok);
+    QVERIFY(ok);
   }
   QVERIFY(QDir().mkpath(fixtureDir()));
   wired_->create({ManagerId::localMusicManager, ManagerId::localMusicSlave});
