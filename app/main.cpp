@@ -1,41 +1,19 @@
-#include <QCoreApplication>
-#include <QWebEngineProfile>
-
 #include "app/application.h"
-#include "app/argument_list.h"
+#include "app/browser_start.h"
 #include "app/unix_signal_watcher.h"
 #include "qtcef/browser/client_app_browser.h"
-#include "qtcef/browser/scheme_handler.h"
-#include "qtcef/common/xutils.h"
 #include "service/command_line.h"
 #include "service/process_manager.h"
 #include "service/dbus_manager.h"
 #include "ui/window_manager.h"
 
 int main(int argc, char** argv) {
-  if (qgetenv("QT_QPA_PLATFORMTHEME") != "gtk2") {
-    qputenv("QT_QPA_PLATFORMTHEME", "gtk2");
-  }
   if (qtcef::ClientAppBrowser::isSubProcess(argc, argv)) {
     return qtcef::ClientAppBrowser::runSubProcess(argc, argv);
   }
-
-  ArgumentList cef_arguments;
-  buildCefArguments(cef_arguments, argc, argv);
-
-  ArgumentList qt_arguments;
-  buildQtArguments(qt_arguments, argc, argv);
-
-  qtcef::ClientAppBrowser::prepareEnvironment(cef_arguments.strings(), qt_arguments.strings());
-  qtcef::installXErrorHandlers();
-  qtcef::RegisterCustomSchemes();
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-
+  BrowserStart start(argc, argv);
   {
-    g_app = new Application(qt_arguments.argc(), qt_arguments.argv());
-    qtcef::ClientAppBrowser::initProfile(QWebEngineProfile::defaultProfile());
-    qtcef::ClientAppBrowser::onContextInitialized(QWebEngineProfile::defaultProfile());
-    g_app->setSchemeHandler(qtcef::SchemeHandler::installOn(QWebEngineProfile::defaultProfile()));
+    start.createApplication();
     // SIGTERM and SIGINT end the loop like a last window closing, so that the managers
     // are deleted in order.
     UnixSignalWatcher signal_watcher;

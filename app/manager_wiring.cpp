@@ -16,6 +16,7 @@
 #include "service/dbus_manager.h"
 #include "service/download_manager.h"
 #include "service/feedback_manager.h"
+#include "service/keybinder.h"
 #include "service/local_music_manager.h"
 #include "service/local_music_slave.h"
 #include "service/log_manager.h"
@@ -23,6 +24,7 @@
 #include "service/media_metadata.h"
 #include "service/media_player.h"
 #include "service/media_player_cache.h"
+#include "service/popup_menu_manager.h"
 #include "service/process_manager.h"
 #include "service/proxy_manager.h"
 #include "service/resources_manager.h"
@@ -30,11 +32,13 @@
 #include "service/signal_manager.h"
 #include "service/skin_manager.h"
 #include "service/storage_manager.h"
+#include "service/system_tray_icon.h"
 #include "service/thread_manager.h"
 #include "service/url_manager.h"
 #include "ui/views/desktop_lyrics.h"
 #include "ui/views/mini_player.h"
 #include "ui/views/native_window_peers.h"
+#include "ui/views/popup_menu_style.h"
 #include "ui/window_manager.h"
 
 namespace {
@@ -86,6 +90,9 @@ native::Peers peersOf(const Managers& m) {
   peers.feedbackManager = m.feedbackManager;
   peers.resourcesManager = m.resourcesManager;
   peers.cookieJar = m.cookieJar;
+  peers.keybinder = m.keybinder;
+  peers.popupMenuManager = m.popupMenuManager;
+  peers.systemTrayIcon = m.systemTrayIcon;
   peers.lrcManager = m.lrcManager;
   peers.skinManager = m.skinManager;
   peers.desktopLyrics = m.desktopLyrics;
@@ -174,7 +181,10 @@ const std::vector<Row>& rows() {
       {Id::feedbackManager, "feedbackManager", Thread::Background, {Id::logManager, Id::urlManager},
        [](Managers& m) -> QObject* { return m.feedbackManager = new service::FeedbackManager(m.logManager); },
        objectOf<&Managers::feedbackManager>, release<&Managers::feedbackManager>},
-      {Id::keybinder, "keybinder", Thread::Main, {}, nullptr, nullptr, nullptr},
+      // Its in-app shortcuts belong to the mini player window (created later).
+      {Id::keybinder, "keybinder", Thread::Main, {},
+       [](Managers& m) -> QObject* { return m.keybinder = new service::Keybinder(); },
+       objectOf<&Managers::keybinder>, release<&Managers::keybinder>},
       // Scans on the library thread, watches folders on the background thread, reads
       // tags through the media metadata (created later).
       {Id::localMusicManager, "localMusicManager", Thread::Library, {Id::threadManager, Id::mediaMetadata},
@@ -223,8 +233,16 @@ const std::vector<Row>& rows() {
       {Id::urlManager, "urlManager", Thread::Main, {},
        [](Managers& m) -> QObject* { return m.urlManager = new service::UrlManager(); },
        objectOf<&Managers::urlManager>, release<&Managers::urlManager>},
-      {Id::systemTrayIcon, "systemTrayIcon", Thread::Main, {Id::signalManager}, nullptr, nullptr, nullptr},
-      {Id::popupMenuManager, "popupMenuManager", Thread::Main, {Id::systemTrayIcon}, nullptr, nullptr, nullptr},
+      {Id::systemTrayIcon, "systemTrayIcon", Thread::Main, {Id::signalManager},
+       [](Managers& m) -> QObject* { return m.systemTrayIcon = new service::SystemTrayIcon(m.signalManager); },
+       objectOf<&Managers::systemTrayIcon>, release<&Managers::systemTrayIcon>},
+      // Menus drawn in the palette's colours until the skin manager is wired in.
+      {Id::popupMenuManager, "popupMenuManager", Thread::Main, {Id::systemTrayIcon, Id::signalManager},
+       [](Managers& m) -> QObject* {
+         return m.popupMenuManager = new service::PopupMenuManager(
+                    m.systemTrayIcon, m.signalManager, [] { return new ui::PopupMenuStyle(nullptr); });
+       },
+       objectOf<&Managers::popupMenuManager>, release<&Managers::popupMenuManager>},
       // Asks the window manager (created later) to close every window; takes the MPRIS
       // object off the bus before a restart.
       {Id::processManager, "processManager", Thread::Main, {Id::windowManager, Id::dbusManager},
@@ -260,8 +278,8 @@ const std::vector<Row>& rows() {
       // that a test wanting windows does not get them all.
       {Id::windowManager, "windowManager", Thread::Main,
        {Id::signalManager, Id::mediaPlayer, Id::localMusicManager, Id::localMusicSlave, Id::mediaMetadata,
-        Id::storageManager, Id::downloadManager, Id::commandLine, Id::lrcManager, Id::skinManager,
-        Id::desktopLyrics, Id::miniPlayer},
+        Id::storageManager, Id::downloadManager, Id::commandLine, Id::keybinder, Id::popupMenuManager,
+        Id::systemTrayIcon, Id::lrcManager, Id::skinManager, Id::desktopLyrics, Id::miniPlayer},
        [](Managers& m) -> QObject* {
          m.windowManager = new ui::WindowManager(peersOf(m));
          m.windowManager->setNativeWindows(m.desktopLyrics, m.miniPlayer);

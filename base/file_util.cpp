@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace file_util {
@@ -204,6 +205,27 @@ bool MoveFile(const QString& from, const QString& to, QString* error) {
     qWarning() << "[file_util]::MoveFile() source kept:" << from << in.errorString();
   }
   return true;
+}
+
+bool IsDecodableName(const QByteArray& name) {
+  return QFile::encodeName(QFile::decodeName(name)) == name;
+}
+
+QStringList UndecodableEntries(const QString& folder) {
+  QStringList names;
+  DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+  if (!dir) {
+    return names;
+  }
+  while (const struct dirent* entry = ::readdir(dir)) {
+    const QByteArray name(entry->d_name);
+    if (name != "." && name != ".." && !IsDecodableName(name)) {
+      names.append(folder + QLatin1Char('/') + QString::fromUtf8(name));
+    }
+  }
+  ::closedir(dir);
+  names.sort();
+  return names;
 }
 
 QString ResolveInsideFolder(const QString& root, const QString& relative, bool allow_root) {

@@ -30,6 +30,13 @@ QString GetUniqueFilePath(const QString& path);
 // (when given) says why and the source is untouched. Like QFile::rename, it never
 // replaces a file that is already there.
 bool MoveFile(const QString& from, const QString& to, QString* error = nullptr);
+// The entries of `folder` whose names the file-name encoding cannot carry (bytes that
+// are not valid UTF-8 under a UTF-8 locale, such as legacy GBK names): Qt's own
+// listings leave them out. Answered for display only, with each bad byte shown as the
+// replacement character; such a path cannot be opened through Qt.
+QStringList UndecodableEntries(const QString& folder);
+// Whether a file name, as raw bytes, survives decoding and encoding unchanged.
+bool IsDecodableName(const QByteArray& name);
 QString ResolveInsideFolder(const QString& root, const QString& relative, bool allow_root);
 QString GetStringMd5(const QString& text);
 qint64 GetFileSize(const QString& path);

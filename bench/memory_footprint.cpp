@@ -38,7 +38,7 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/argument_list.h"
+#include "app/browser_start.h"
 #include "app/unix_signal_watcher.h"
 #include "qtcef/browser/client_app_browser.h"
 #include "qtcef/browser/scheme_handler.h"
@@ -129,21 +129,8 @@ class CommandReader : public QObject {
 
 // The program's own start-up, as main does it; then scans a folder when told to.
 int runProgram(int argc, char** argv) {
-  if (qgetenv("QT_QPA_PLATFORMTHEME") != "gtk2") {
-    qputenv("QT_QPA_PLATFORMTHEME", "gtk2");
-  }
-  ArgumentList cef_arguments;
-  buildCefArguments(cef_arguments, argc, argv);
-  ArgumentList qt_arguments;
-  buildQtArguments(qt_arguments, argc, argv);
-  qtcef::ClientAppBrowser::prepareEnvironment(cef_arguments.strings(), qt_arguments.strings());
-  qtcef::installXErrorHandlers();
-  qtcef::RegisterCustomSchemes();
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  g_app = new Application(qt_arguments.argc(), qt_arguments.argv());
-  qtcef::ClientAppBrowser::initProfile(QWebEngineProfile::defaultProfile());
-  qtcef::ClientAppBrowser::onContextInitialized(QWebEngineProfile::defaultProfile());
-  g_app->setSchemeHandler(qtcef::SchemeHandler::installOn(QWebEngineProfile::defaultProfile()));
+  BrowserStart start(argc, argv);
+  start.createApplication();
   int result = 0;
   {
     UnixSignalWatcher signal_watcher;

@@ -19,7 +19,7 @@
 #include <cstring>
 
 #include "app/application.h"
-#include "app/argument_list.h"
+#include "app/browser_start.h"
 #include "qtcef/browser/client_app_browser.h"
 #include "qtcef/browser/scheme_handler.h"
 #include "qtcef/qcef_webview.h"
@@ -38,17 +38,8 @@ void reportLoaded(bool ok) {
 
 // The program's own start-up, as main does it, up to the entry page's load.
 int runProgram(int argc, char** argv) {
-  ArgumentList cef_arguments;
-  buildCefArguments(cef_arguments, argc, argv);
-  ArgumentList qt_arguments;
-  buildQtArguments(qt_arguments, argc, argv);
-  qtcef::ClientAppBrowser::prepareEnvironment(cef_arguments.strings(), qt_arguments.strings());
-  qtcef::RegisterCustomSchemes();
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  g_app = new Application(qt_arguments.argc(), qt_arguments.argv());
-  qtcef::ClientAppBrowser::initProfile(QWebEngineProfile::defaultProfile());
-  qtcef::ClientAppBrowser::onContextInitialized(QWebEngineProfile::defaultProfile());
-  g_app->setSchemeHandler(qtcef::SchemeHandler::installOn(QWebEngineProfile::defaultProfile()));
+  BrowserStart start(argc, argv);
+  start.createApplication();
   g_app->initManagers();
   g_app->windowManager->initMainWindow();
   QWebEnginePage* page = g_app->windowManager->windows().first()->webview()->browser()->page();

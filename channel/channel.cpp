@@ -17,7 +17,7 @@ Channel::Channel(native::WindowHost* window, const native::Peers& peers) : QObje
   proxy_handler = new native::ProxyHandler(this);
   storage = new native::Storage(this, peers);
   subprocess = new native::Subprocess(this);
-  tray_icon = new native::TrayIcon(this);
+  tray_icon = new native::TrayIcon(this, peers);
   update = new native::Update(this);
   winhelper = new native::WinHelper(this, window, peers);
 }

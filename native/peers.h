@@ -11,14 +11,17 @@ class ProcessManager;
 class ResourcesManager;
 class SettingsManager;
 class UrlManager;
+class Keybinder;
 class LocalMusicManager;
 class LocalMusicSlave;
 class LrcManager;
 class MediaMetadata;
 class MediaPlayer;
+class PopupMenuManager;
 class SignalManager;
 class SkinManager;
 class StorageManager;
+class SystemTrayIcon;
 }  // namespace service
 
 namespace native {
@@ -48,6 +51,9 @@ struct Peers {
   service::FeedbackManager* feedbackManager = nullptr;
   service::ResourcesManager* resourcesManager = nullptr;
   service::CookieJar* cookieJar = nullptr;
+  service::Keybinder* keybinder = nullptr;
+  service::PopupMenuManager* popupMenuManager = nullptr;
+  service::SystemTrayIcon* systemTrayIcon = nullptr;
   service::LrcManager* lrcManager = nullptr;
   service::SkinManager* skinManager = nullptr;
   // Opens further web windows and reports the answers of the dialogs it shows.

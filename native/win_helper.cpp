@@ -11,6 +11,8 @@
 #include "base/required_peer.h"
 #include "native/window_opener.h"
 #include "service/command_line.h"
+#include "service/keybinder.h"
+#include "service/popup_menu_manager.h"
 #include "service/signal_manager.h"
 
 namespace native {
@@ -42,6 +44,42 @@ void WinHelper::connectSignals() {
   }
   if (base::HasPeer(peers_.signalManager, "WinHelper", "signal manager")) {
     connect(peers_.signalManager, &service::SignalManager::onRequestMainWindowClose, this, &WinHelper::onclose);
+  }
+  // The menu and hotkey services exist once: every page hears every menu choice and
+  // hotkey.
+  if (base::HasPeer(peers_.keybinder, "WinHelper", "key binder")) {
+    connect(peers_.keybinder, &service::Keybinder::onHotkey, this, &WinHelper::onHotkey);
+    connect(peers_.keybinder, &service::Keybinder::onRegisterHotkeyResult, this, &WinHelper::onRegisterHotkeyResult);
+    connect(peers_.keybinder, &service::Keybinder::onUnregisterHotkeyResult, this,
+            &WinHelper::onUnregisterHotkeyResult);
+  }
+  if (base::HasPeer(peers_.popupMenuManager, "WinHelper", "popup menu manager")) {
+    connect(peers_.popupMenuManager, &service::PopupMenuManager::onMenuItemClicked, this, &WinHelper::onmenuclick);
+    connect(peers_.popupMenuManager, &service::PopupMenuManager::onMenuHide, this, &WinHelper::onmenuhide);
+  }
+}
+
+void WinHelper::hidePopupMenu() {
+  if (base::HasPeer(peers_.popupMenuManager, "WinHelper", "popup menu manager")) {
+    emit peers_.popupMenuManager->hidePopupMenu();
+  }
+}
+
+void WinHelper::popupMenu(const QVariantMap& conf, int menu_type) {
+  if (base::HasPeer(peers_.popupMenuManager, "WinHelper", "popup menu manager")) {
+    emit peers_.popupMenuManager->popupMenu(conf, menu_type);
+  }
+}
+
+void WinHelper::registerHotkey(const QString& action_name, const QVariantList& keys, bool is_global) {
+  if (base::HasPeer(peers_.keybinder, "WinHelper", "key binder")) {
+    emit peers_.keybinder->registerHotkey(action_name, keys, is_global);
+  }
+}
+
+void WinHelper::unregisterHotkey(const QString& action_name, bool is_global) {
+  if (base::HasPeer(peers_.keybinder, "WinHelper", "key binder")) {
+    emit peers_.keybinder->unregisterHotkey(action_name, is_global);
   }
 }
 

@@ -35,9 +35,12 @@ class WinHelper : public QObject {
   QVariantMap getWindowInfo(const QString& info);
   double getWindowOpacity();
   QVariantMap getWindowPosition();
+  void hidePopupMenu();
   void initMainWindow();
   void launchWindow(const QString& url, const QVariantMap& position, const QVariantMap& options);
   void loadingFinished();
+  void popupMenu(const QVariantMap& conf, int menu_type);
+  void registerHotkey(const QString& action_name, const QVariantList& keys, bool is_global);
   void setClipBoardData(const QString& content);
   void setFilesToClipboard(const QString& action, const QStringList& files);
   void setNativeWindowShow();
@@ -49,6 +52,7 @@ class WinHelper : public QObject {
   void setWindowTitle(const QString& title);
   void showWindow(const QString& state);
   void sizeWindow(const QString& position);
+  void unregisterHotkey(const QString& action_name, bool is_global);
 
  signals:
   void onAeroStyleChanged();

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/file_util.h"
 
 namespace service {
 
@@ -160,7 +161,15 @@ void FilesystemWatcher::handleInotifyActivated() {
     // Copies: the record itself may be among those removed below.
     const QString root = found->root;
     const QString dir = found->path;
-    const QString name = event->len > 0 ? QFile::decodeName(event->name) : QString();
+    const QByteArray raw_name = event->len > 0 ? QByteArray(event->name) : QByteArray();
+    if (!file_util::IsDecodableName(raw_name)) {
+      // Its path would name another file: not reported as one, but not passed over either.
+      if (event->mask & kCameMask) {
+        emit nameUndecodable(dir + QLatin1Char('/') + QString::fromUtf8(raw_name), root);
+      }
+      continue;
+    }
+    const QString name = QFile::decodeName(raw_name);
     const QString abs = QDir(dir).absoluteFilePath(name);
     const bool is_dir = event->mask & IN_ISDIR;
 

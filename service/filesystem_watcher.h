@@ -34,6 +34,9 @@ class FilesystemWatcher : public QObject {
   void folderAddedRelative(const QString& relative_path, const QString& parent);
   void folderDeleted(const QString& dirpath);
   void folderDeletedRelative(const QString& relative_path, const QString& parent);
+  // Something appeared under root_dir whose name cannot be carried as a path (not valid
+  // UTF-8): it is reported here instead of as a file or folder. path is for display.
+  void nameUndecodable(const QString& path, const QString& root_dir);
 
   // Requests: watch the whole tree under dirpath (recursive is always meant), or drop
   // every watch of the tree that was given as dirpath.

@@ -27,6 +27,16 @@ const char kDownloadKey[] = "<download>";
 // Songs shorter than this are ring tones and effects rather than music.
 constexpr int kMaxSkippedDurationMs = 29999;
 
+// The end report's reason when entries were left out for their names; empty otherwise.
+QString undecodableReason(const QStringList& paths) {
+  if (paths.isEmpty()) {
+    return QString();
+  }
+  return QStringLiteral("%1 file(s) or folder(s) not imported: their names are not valid UTF-8: %2")
+      .arg(paths.size())
+      .arg(paths.mid(0, 5).join(QStringLiteral(", ")));
+}
+
 QVariantMap addLibraryResult(const QString& library_path, const QStringList& dirs) {
   return QVariantMap{{QStringLiteral("library"), library_path},
                      {QStringLiteral("result"), 0},
@@ -84,6 +94,7 @@ void LocalMusicManager::connectSignals() {
   connect(this, &LocalMusicManager::removeObserveLibrary, this, &LocalMusicManager::handleRemoveObserveLibrary);
   connect(fs_watcher_, &FilesystemWatcher::fileAddedRelative, this, &LocalMusicManager::handleFileAddedRelative);
   connect(fs_watcher_, &FilesystemWatcher::fileDeleted, this, &LocalMusicManager::handleFileDeleted);
+  connect(fs_watcher_, &FilesystemWatcher::nameUndecodable, this, &LocalMusicManager::handleNameUndecodable);
 }
 
 void LocalMusicManager::initDB() {
@@ -123,6 +134,7 @@ void LocalMusicManager::handleAddLibrary(const QString& library_path, int song_l
     return;
   }
   int song_count = 0;
+  scan_undecodable_.clear();
   backend_->beginScan();
   {
     // Tags are read ahead on a few threads while the walk goes on; the rows still go in
@@ -138,7 +150,12 @@ void LocalMusicManager::handleAddLibrary(const QString& library_path, int song_l
     return;
   }
   emit onAddProgress(library_path, song_count, QString());
-  emit onAddEnd(addLibraryResult(library_path, QStringList{library_path}), 0, QString());
+  // Names the file system holds but Qt cannot carry as paths are left out of the
+  // library; the end report says which, so that they are not skipped in silence.
+  const QString reason = undecodableReason(scan_undecodable_);
+  QVariantMap result = addLibraryResult(library_path, QStringList{library_path});
+  result.insert(QStringLiteral("reason"), reason);
+  emit onAddEnd(result, 0, reason);
   emit onObserveLibrary();
   qDebug() << "[LocalMusicManager]::addLibrary() ended:" << library_path;
 }
@@ -153,6 +170,7 @@ void LocalMusicManager::scanLibrary(const QString& library_path, const QFileInfo
     return;
   }
   const QDir dir(folder.absoluteFilePath());
+  scan_undecodable_ += file_util::UndecodableEntries(folder.absoluteFilePath());
   const QFileInfoList entries = dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot);
   for (const QFileInfo& entry : entries) {
     if (entry.isDir()) {
@@ -310,6 +328,18 @@ void LocalMusicManager::handleObserveLibrary(const QString& library_path) {
 
 void LocalMusicManager::handleRemoveObserveLibrary(const QString& library_path) {
   emit fs_watcher_->rmWatchFolder(getLibraryPath(library_path));
+}
+
+// A name in a watched folder that cannot be carried as a path: the page hears of it as
+// a progress report with nothing added and the reason.
+void LocalMusicManager::handleNameUndecodable(const QString& path, const QString& root_dir) {
+  QString library_path;
+  {
+    QMutexLocker lock(&library_paths_mutex_);
+    library_path = library_paths_.key(root_dir, root_dir);
+  }
+  qWarning() << "[LocalMusicManager] not imported, name is not valid UTF-8:" << path;
+  emit onAddProgress(library_path, 0, undecodableReason({path}));
 }
 
 void LocalMusicManager::handleFileAddedRelative(const QString& relative_path, const QString& parent_dir,

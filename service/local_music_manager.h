@@ -4,6 +4,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -67,6 +68,7 @@ class LocalMusicManager : public QObject {
   void handleRemoveObserveLibrary(const QString& library_path);
   void handleFileAddedRelative(const QString& relative_path, const QString& parent_dir, const QString& root_dir);
   void handleFileDeleted(const QString& path);
+  void handleNameUndecodable(const QString& path, const QString& root_dir);
 
  private:
   void connectSignals();
@@ -89,6 +91,9 @@ class LocalMusicManager : public QObject {
   LibraryBackend* backend_ = nullptr;
   // Set at shut-down (from the main thread); a running scan stops at its next check.
   std::atomic<bool> stopping_{false};
+  // The entries a scan could not import because their names are not valid text; the
+  // page hears of them in the scan's end report.
+  QStringList scan_undecodable_;
 };
 
 }  // namespace service

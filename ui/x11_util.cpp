@@ -82,8 +82,11 @@ void MoveResize(QWidget* w, int direction) {
   event.xclient.data.l[2] = direction;
   event.xclient.data.l[3] = Button1;
   event.xclient.data.l[4] = kSourceApplication;
-  // The window manager can only take the pointer over once nobody else holds it.
-  XUngrabPointer(display, QX11Info::appTime());
+  // The window manager can only take the pointer over once nobody else holds it. The
+  // button press that started the drag may not have been handled yet, so the program's
+  // last known time can be older than that press's implicit grab, and an ungrab with an
+  // older time is ignored by the server: the current time releases it in every case.
+  XUngrabPointer(display, CurrentTime);
   XSendEvent(display, QX11Info::appRootWindow(QX11Info::appScreen()), False,
              SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XFlush(display);

@@ -80,7 +80,7 @@ void BridgeTest::unknownNamesAreNeverAnswered_data() {
   QTest::newRow("empty") << "";
   QTest::newRow("letter case") << "winhelper.getwindowopacity";
   QTest::newRow("object name") << "audioplayer.getVolume";
-  QTest::newRow("not built yet") << "tray_icon.wasInstall";
+  QTest::newRow("not built yet") << "app.querySkinPackets";
 }
 
 void BridgeTest::unknownNamesAreNeverAnswered() {

@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <cstdio>
+
 #include "tests/common/program_output.h"
 
 namespace tests {
@@ -74,7 +76,13 @@ void runOnOwnDisplay(const char* variable, const QStringList& arguments) {
   window_manager.waitForFinished(30000);
   xvfb.terminate();
   xvfb.waitForFinished(30000);
-  QVERIFY2(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+  const bool passed = finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+  if (!passed) {
+    // Qt Test cuts a long failure message short: the child's own lines go out whole.
+    std::fprintf(stderr, "---- output of the child on its own display ----\n%s\n---- end of the child's output ----\n",
+                 output.constData());
+  }
+  QVERIFY2(passed, "the test failed on its own display (its output is above)");
 }
 
 }  // namespace tests

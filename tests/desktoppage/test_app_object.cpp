@@ -1,9 +1,16 @@
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QLineEdit>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
+
+#include <memory>
 
 #include "app/application.h"
 #include "base/system_info.h"
@@ -11,28 +18,62 @@
 #include "service/settings_manager.h"
 #include "service/url_manager.h"
 #include "tests/common/http_test_server.h"
+#include "tests/common/own_display.h"
 #include "tests/common/page_log.h"
 #include "tests/desktoppage/desktop_page_test.h"
 
 namespace {
 
-// Drives the next dialog whose title matches name_pattern from outside, as a user does:
-// waits for it to show, then types text (if any) and presses key.
-void driveDialog(QProcess* driver, const QString& name_pattern, const QString& text, const QString& key) {
-  QString script = QStringLiteral(
-                       "for i in $(seq 300); do w=$(xdotool search --onlyvisible --name '%1' | head -n1); "
-                       "[ -n \"$w\" ] && break; sleep 0.1; done; [ -n \"$w\" ] || exit 1; sleep 0.5; "
-                       "xdotool windowactivate \"$w\"; sleep 0.3; ")
-                       .arg(name_pattern);
-  if (!text.isEmpty()) {
-    script += QStringLiteral("xdotool key ctrl+a; xdotool type '%1'; sleep 0.2; ").arg(text);
-  }
-  script += QStringLiteral("xdotool key %1").arg(key);
-  driver->start(QStringLiteral("sh"), {QStringLiteral("-c"), script});
+// Drives the next modal dialog from outside, as a user does: once the dialog is on
+// screen, xdotool activates that very window and types text (if any); once the dialog's
+// field holds that text (typed again if a busy machine lost keys), xdotool presses key.
+// A dialog still open well after its driver ended is closed, with a warning, so that a
+// missed key fails the test instead of leaving it blocked in the dialog.
+void driveDialog(QProcess* driver, const QString& title_part, const QString& text, const QString& key) {
+  // The previous dialog's watch, if it is still there, ends here.
+  delete driver->findChild<QTimer*>();
+  auto* poll = new QTimer(driver);
+  auto idle_ticks = std::make_shared<int>(0);
+  auto typings = std::make_shared<int>(0);
+  QObject::connect(poll, &QTimer::timeout, driver, [=] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    const bool running = driver->state() != QProcess::NotRunning;
+    if (driver->property("started").toBool()) {
+      if (!running && dialog && ++*idle_ticks > 200) {
+        qWarning("closing a dialog its driver left open: %s", qPrintable(dialog->windowTitle()));
+        dialog->close();
+      }
+      if (!running && !dialog) {
+        poll->deleteLater();
+      }
+      return;
+    }
+    if (running || !dialog || !dialog->isVisible() || !dialog->windowTitle().contains(title_part)) {
+      return;
+    }
+    const QString activate = QStringLiteral("xdotool windowactivate --sync %1; sleep 0.2; ").arg(dialog->winId());
+    auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    const bool typed = text.isEmpty() || (field && field->text() == text);
+    if (!typed && *typings < 3) {
+      ++*typings;
+      driver->start(QStringLiteral("sh"),
+                    {QStringLiteral("-c"), QStringLiteral("sleep 0.3; ") + activate +
+                                               QStringLiteral("xdotool key ctrl+a; xdotool type '%1'").arg(text)});
+      return;
+    }
+    driver->setProperty("started", true);
+    driver->start(QStringLiteral("sh"), {QStringLiteral("-c"), activate + QStringLiteral("xdotool key %1").arg(key)});
+  });
+  driver->setProperty("started", false);
+  poll->start(100);
 }
 
 // The driver has ended (often already, with its dialog) and found its dialog.
 bool driverDone(QProcess& driver) {
+  if (!QTest::qWaitFor([&driver] { return driver.property("started").toBool(); }, 30000)) {
+    qWarning("no dialog showed for the driver");
+    return false;
+  }
   if (driver.state() != QProcess::NotRunning && !driver.waitForFinished(30000)) {
     return false;
   }
@@ -146,6 +187,12 @@ void DesktopPageTest::appLogsAndUploads() {
 }
 
 void DesktopPageTest::appDialogs() {
+  // Keys typed into a dialog go wherever the focus is: the other tests sharing the
+  // display must not take it, so the dialogs run on a display of their own.
+  if (!tests::onOwnDisplay("TG_DESKTOP_PAGE_CHILD")) {
+    tests::runOnOwnDisplay("TG_DESKTOP_PAGE_CHILD", {QStringLiteral("appDialogs")});
+    return;
+  }
   window_->show();
   QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
   QProcess driver;
@@ -155,7 +202,8 @@ void DesktopPageTest::appDialogs() {
   QCOMPARE(call("app.openSaveFileDialog", "['kw', 'Save the list', 'Lists (*.m3u)', 'list.m3u']"),
            QJsonValue(QJsonArray()));
   QVERIFY(driverDone(driver));
-  QCOMPARE(page_->all("app.onSaveFileDialog").last(), QJsonValue(QJsonArray{"kw", 0, saved}));
+  QCOMPARE(QJsonDocument(page_->all("app.onSaveFileDialog").last().toArray()).toJson(QJsonDocument::Compact),
+           QJsonDocument(QJsonArray{"kw", 0, saved}).toJson(QJsonDocument::Compact));
   QVERIFY(page_->indexOf("app.onSaveFileDialog") < page_->indexOf(QStringLiteral("call-%1").arg(calls_)));
   // Cancelled: no event.
   driveDialog(&driver, QStringLiteral("Save again"), QString(), QStringLiteral("Escape"));
@@ -177,13 +225,13 @@ void DesktopPageTest::appDialogs() {
   QCOMPARE(page_->all("app.onselectsystemfile").last(), QJsonValue(QJsonArray{false, "dl2", ""}));
 
   // Files: cancelled answers with the flag down and no files.
-  driveDialog(&driver, QStringLiteral("."), QString(), QStringLiteral("Escape"));
+  driveDialog(&driver, QString(), QString(), QStringLiteral("Escape"));
   QCOMPARE(call("app.selectSystemFileLimitCount", "['a', 'b', 'c', 'Images (*.png)', '3']"), QJsonValue(QJsonArray()));
   QVERIFY(driverDone(driver));
   QCOMPARE(page_->all("app.onSelectFileLimitCount").last(), QJsonValue(QJsonArray{"keyword", 0, QJsonArray()}));
 
   // Colour: accepted as it opened, the colour the page named comes back.
-  driveDialog(&driver, QStringLiteral("."), QString(), QStringLiteral("Return"));
+  driveDialog(&driver, QString(), QString(), QStringLiteral("Return"));
   QCOMPARE(call("app.chooseColor", "['swatch', 'ff8000']"), QJsonValue(QJsonArray()));
   QVERIFY(driverDone(driver));
   QCOMPARE(page_->all("app.onchooseColorResult").last(), QJsonValue(QJsonArray{"swatch", 255, 128, 0}));

@@ -27,10 +27,13 @@
 #include "service/dbus_manager.h"
 #include "service/feedback_manager.h"
 #include "service/resources_manager.h"
+#include "service/keybinder.h"
 #include "service/log_manager.h"
+#include "service/popup_menu_manager.h"
 #include "service/process_manager.h"
 #include "service/proxy_manager.h"
 #include "service/signal_manager.h"
+#include "service/system_tray_icon.h"
 #include "service/settings_manager.h"
 #include "service/thread_manager.h"
 #include "service/album_cover_cache.h"
@@ -481,11 +484,13 @@ QList<QPair<QString, QObject*>> managerObjects(const Managers& m) {
   QList<QPair<QString, QObject*>> objects = {
       {"signalManager", m.signalManager},       {"logManager", m.logManager},
       {"threadManager", m.threadManager},       {"settingsManager", m.settingsManager},
-      {"commandLine", m.commandLine},           {"localMusicManager", m.localMusicManager},
+      {"commandLine", m.commandLine},           {"keybinder", m.keybinder},
+      {"localMusicManager", m.localMusicManager},
       {"localMusicSlave", m.localMusicSlave},   {"albumCoverCache", m.albumCoverCache},
       {"downloadManager", m.downloadManager},   {"mediaPlayerCache", m.mediaPlayerCache},
       {"mediaMetadata", m.mediaMetadata},       {"mediaPlayer", m.mediaPlayer},
-      {"urlManager", m.urlManager},             {"processManager", m.processManager},
+      {"urlManager", m.urlManager},             {"systemTrayIcon", m.systemTrayIcon},
+      {"popupMenuManager", m.popupMenuManager}, {"processManager", m.processManager},
       {"storageManager", m.storageManager},     {"lrcManager", m.lrcManager},
       {"proxyManager", m.proxyManager},         {"windowManager", m.windowManager},
       {"resourcesManager", m.resourcesManager}, {"feedbackManager", m.feedbackManager},
@@ -535,6 +540,8 @@ void FrameTest::managersCreatedAndDeletedInOrder() {
       {"storageManager", "storage_manager"}, {"lrcManager", "lrc_manager"},
       {"resourcesManager", "resources_manager"}, {"feedbackManager", "feedback_manager"},
       {"dbusManager", "dbus_manager"},       {"cookieJar", "cookie_jar"},
+      {"keybinder", "keybinder"},            {"systemTrayIcon", "system_tray_icon"},
+      {"popupMenuManager", "popup_menu_manager"},
       {"skinManager", "skin_manager"},       {"desktopLyrics", "desktop_lyrics"},
       {"miniPlayer", "mini_player"}};
   const QList<QPair<QString, QObject*>> objects = managerObjects(*g_app);

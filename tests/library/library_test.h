@@ -192,6 +192,7 @@ class LibraryTest : public QObject {
   void removeItems();
   void removeLibraryByKey();
   void watchedFolderFollowsFiles();
+  void undecodableNamesAreReported();
   // Library backend (test_library_backend.cpp).
   void backendDatabaseInConfigFolder();
   void backendAddsIdIndexToOldDatabase();

@@ -40,7 +40,11 @@ void LibraryTest::cleanup() {
 }
 
 void LibraryTest::startLibrary() {
-  QFile::remove(offlineDbPath());
+  // The database keeps a write-ahead log and its index beside it: a fresh database
+  // must not meet the last one's.
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    QFile::remove(offlineDbPath() + QLatin1String(suffix));
+  }
   QVERIFY(QDir().mkpath(fixtureDir()));
   wired_->create({ManagerId::localMusicManager, ManagerId::localMusicSlave});
 }

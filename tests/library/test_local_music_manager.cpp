@@ -2,6 +2,9 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 QVariantMap LibraryTest::addLibrary(const QString& key, int song_limit, QList<int>* progress, int* observed) {
   service::LocalMusicManager* library = wired_->localMusicManager;
   QSignalSpy progress_spy(library, &service::LocalMusicManager::onAddProgress);
@@ -316,4 +319,41 @@ void LibraryTest::watchedFolderFollowsFiles() {
   QVERIFY(copyTo(song, outside + "/marker.mp3"));
   QVERIFY(QFile::rename(outside + "/marker.mp3", second + "/marker.mp3"));
   QTRY_COMPARE_WITH_TIMEOUT(ids(), QStringList{md5(second + "/marker.mp3")}, 60000);
+}
+
+// Names that are not valid UTF-8 (legacy GBK names, say) cannot be carried as paths:
+// they are not imported, but the page hears of them, from a scan and from a watch.
+void LibraryTest::undecodableNamesAreReported() {
+  startLibrary();
+  const QString lib = tmp_->filePath("legacy names");
+  const QString song = makeMp3(fixtureDir(), 31, "Song", "A", "B");
+  QVERIFY(copyTo(song, lib + "/fine.mp3"));
+  const QByteArray folder = QFile::encodeName(lib);
+  // "歌曲.mp3" and the folder "音乐" in GBK bytes.
+  QVERIFY(::link(QFile::encodeName(song).constData(), (folder + "/\xb8\xe8\xc7\xfa.mp3").constData()) == 0);
+  QVERIFY(::mkdir((folder + "/\xd2\xf4\xc0\xd6").constData(), 0755) == 0);
+  QVERIFY(::link(QFile::encodeName(song).constData(), (folder + "/\xd2\xf4\xc0\xd6/inner.mp3").constData()) == 0);
+
+  service::LocalMusicManager* library = wired_->localMusicManager;
+  QSignalSpy progress(library, &service::LocalMusicManager::onAddProgress);
+  QSignalSpy end(library, &service::LocalMusicManager::onAddEnd);
+  emit library->addLibrary(lib, 100);
+  QVERIFY(waitForCount(end, 1));
+  const QString reason = end.at(0).at(2).toString();
+  QVERIFY2(reason.startsWith(QStringLiteral("2 file(s) or folder(s) not imported")), qPrintable(reason));
+  QCOMPARE(end.at(0).at(0).toMap().value("reason").toString(), reason);
+  QCOMPARE(end.at(0).at(1).toInt(), 0);
+  QCOMPARE(column(query("SELECT file FROM track"), "file"), QStringList{lib + "/fine.mp3"});
+
+  // Watched: a new file under such a name is reported with nothing added.
+  emit library->observeLibrary(lib);
+  drain(library);
+  drain(wired_->localMusicSlave);  // the watcher shares its thread
+  progress.clear();
+  QVERIFY(::link(QFile::encodeName(song).constData(), (folder + "/\xc3\xfb.mp3").constData()) == 0);
+  QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty(), 60000);
+  QCOMPARE(progress.at(0).at(0).toString(), lib);
+  QCOMPARE(progress.at(0).at(1).toInt(), 0);
+  QVERIFY(progress.at(0).at(2).toString().startsWith(QStringLiteral("1 file(s) or folder(s) not imported")));
+  QCOMPARE(column(query("SELECT file FROM track"), "file"), QStringList{lib + "/fine.mp3"});
 }

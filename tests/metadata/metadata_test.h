@@ -214,8 +214,8 @@ class MetadataTest : public QObject {
   void cueThroughSignal();
 
   // test_media_metadata.cpp: reading tags
-  void readsLegacyChineseId3v1();
-  void readsWesternId3v1();
+  void readsId3v1Text_data();
+  void readsId3v1Text();
   void readsId3v2Encodings_data();
   void readsId3v2Encodings();
   void unicodeFormatsAreNeverRedecoded_data();

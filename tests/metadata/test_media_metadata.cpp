@@ -1,30 +1,35 @@
 #include "tests/metadata/metadata_test.h"
 
-void MetadataTest::readsLegacyChineseId3v1() {
-  const QString path = copyOf(tone_mp3_, QStringLiteral("legacy.mp3"));
-  QVERIFY(appendBytes(path, id3v1(gb(QStringLiteral("东风破")), gb(QStringLiteral("周杰伦")), gb(QStringLiteral("叶惠美")))));
+// ID3v1 holds single bytes: GB18030 bytes of old Chinese tools are read as Chinese,
+// Western Latin-1 names (no GB2312 byte pairs) as the Latin-1 they are.
+void MetadataTest::readsId3v1Text_data() {
+  QTest::addColumn<bool>("legacy");
+  QTest::addColumn<QString>("title");
+  QTest::addColumn<QString>("artist");
+  QTest::addColumn<QString>("album");
+  QTest::newRow("legacy chinese") << true << QStringLiteral("东风破") << QStringLiteral("周杰伦") << QStringLiteral("叶惠美");
+  QTest::newRow("western latin-1") << false << QStringLiteral("Café Olé") << QStringLiteral("Motörhead")
+                                   << QStringLiteral("Ærø Ånd");
+}
+
+void MetadataTest::readsId3v1Text() {
+  QFETCH(bool, legacy);
+  QFETCH(QString, title);
+  QFETCH(QString, artist);
+  QFETCH(QString, album);
+  auto bytes = [legacy](const QString& text) { return legacy ? gb(text) : text.toLatin1(); };
+  const QString path = copyOf(tone_mp3_, QStringLiteral("v1.mp3"));
+  QVERIFY(appendBytes(path, id3v1(bytes(title), bytes(artist), bytes(album))));
   bool ok = false;
   const AudioTags tags = metadata()->readAudioTags(path, &ok);
   QVERIFY(ok);
-  QCOMPARE(tags.title, QStringLiteral("东风破"));
-  QCOMPARE(tags.artist, QStringLiteral("周杰伦"));
-  QCOMPARE(tags.album, QStringLiteral("叶惠美"));
+  QCOMPARE(tags.title, title);
+  QCOMPARE(tags.artist, artist);
+  QCOMPARE(tags.album, album);
   QCOMPARE(tags.duration, 3000);
   QVERIFY(tags.bitrate > 0);
   QCOMPARE(tags.sample_rate, 44100);
   QCOMPARE(tags.file_size, QFileInfo(path).size());
-}
-
-void MetadataTest::readsWesternId3v1() {
-  const QString path = copyOf(tone_mp3_, QStringLiteral("western.mp3"));
-  QVERIFY(appendBytes(path, id3v1(QStringLiteral("Café Olé").toLatin1(), QStringLiteral("Motörhead").toLatin1(),
-                                  QStringLiteral("Ærø Ånd").toLatin1())));
-  bool ok = false;
-  const AudioTags tags = metadata()->readAudioTags(path, &ok);
-  QVERIFY(ok);
-  QCOMPARE(tags.title, QStringLiteral("Café Olé"));
-  QCOMPARE(tags.artist, QStringLiteral("Motörhead"));
-  QCOMPARE(tags.album, QStringLiteral("Ærø Ånd"));
 }
 
 void MetadataTest::readsId3v2Encodings_data() {

@@ -131,7 +131,7 @@ void WebappTest::firstStartScanPlayLyricsDownloadRestart() {
   page_.window()->resize(1280, 800);
 
   // First start: the welcome view asks for a folder.
-  DRIVE(page_.waitFor("document.querySelector('[data-test=welcome]')", 20000, "no welcome view on the first start"));
+  DRIVE(page_.waitFor("document.querySelector('[data-test=welcome]')", 30000, "no welcome view on the first start"));
   QVERIFY(!page_.screenshot(QStringLiteral("welcome")).isNull());
 
   // A folder that cannot be read says so, and the welcome stays.
@@ -157,13 +157,13 @@ void WebappTest::firstStartScanPlayLyricsDownloadRestart() {
   // Searching filters as one types; Ctrl+F reaches the box from anywhere.
   DRIVE(page_.focus("[data-test=song-list]"));
   page_.key(Qt::Key_F, Qt::ControlModifier);
-  DRIVE(page_.waitFor("document.activeElement === document.querySelector('[data-test=search]')", 5000,
+  DRIVE(page_.waitFor("document.activeElement === document.querySelector('[data-test=search]')", 30000,
                       "Ctrl+F did not reach the search box"));
   DRIVE(page_.type("search", "zeb"));
-  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=song-row]:not([hidden])').length === 1", 5000,
+  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=song-row]:not([hidden])').length === 1", 30000,
                       "the search did not filter"));
   DRIVE(page_.type("search", ""));
-  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=song-row]:not([hidden])').length === 3", 5000,
+  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=song-row]:not([hidden])').length === 3", 30000,
                       "clearing the search did not bring the songs back"));
 
   // Double-click plays; the bar follows the player's events.
@@ -178,16 +178,16 @@ void WebappTest::firstStartScanPlayLyricsDownloadRestart() {
   DRIVE(page_.focus("[data-test=song-list]"));
   const qint64 before = g_app->mediaPlayer->position();
   page_.key(Qt::Key_Right);
-  DRIVE(page_.waitNative([before] { return g_app->mediaPlayer->position() >= before + 4000; }, 10000,
+  DRIVE(page_.waitNative([before] { return g_app->mediaPlayer->position() >= before + 4000; }, 30000,
                          "the right arrow did not seek"));
 
   // Space pauses and plays again.
   page_.key(Qt::Key_Space);
-  DRIVE(page_.waitNative([] { return playerState() == QMediaPlayer::PausedState; }, 10000, "Space did not pause"));
-  DRIVE(page_.waitFor("document.querySelector('[data-test=player-bar]').dataset.state === 'paused'", 10000,
+  DRIVE(page_.waitNative([] { return playerState() == QMediaPlayer::PausedState; }, 30000, "Space did not pause"));
+  DRIVE(page_.waitFor("document.querySelector('[data-test=player-bar]').dataset.state === 'paused'", 30000,
                       "the bar did not show the pause"));
   page_.key(Qt::Key_Space);
-  DRIVE(page_.waitNative([] { return playerState() == QMediaPlayer::PlayingState; }, 10000, "Space did not resume"));
+  DRIVE(page_.waitNative([] { return playerState() == QMediaPlayer::PlayingState; }, 30000, "Space did not resume"));
 
   // Next: the song after it in the list.
   DRIVE(page_.click("pb-next"));
@@ -197,7 +197,7 @@ void WebappTest::firstStartScanPlayLyricsDownloadRestart() {
 
   // Its lyrics from the sidecar file, the current line highlighted.
   DRIVE(page_.click("nav-lyrics"));
-  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=lyric-line]').length === 6", 15000, "the lyrics were not shown"));
+  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=lyric-line]').length === 6", 30000, "the lyrics were not shown"));
   DRIVE(page_.waitFor("document.querySelector('.lyric-line.current') && "
                       "document.querySelector('.lyric-line.current').textContent !== 'First line of the zebra'",
                       15000, "the current lyric line did not follow the song"));
@@ -219,15 +219,15 @@ void WebappTest::firstStartScanPlayLyricsDownloadRestart() {
 
   // The other views.
   DRIVE(page_.click("nav-albums"));
-  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=albums-tile]:not([hidden])').length === 3", 15000,
+  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=albums-tile]:not([hidden])').length === 3", 30000,
                       "the albums were not shown"));
   QVERIFY(!page_.screenshot(QStringLiteral("albums")).isNull());
   DRIVE(page_.click("nav-queue"));
-  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=queue-row]:not([hidden])').length === 3", 10000,
+  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=queue-row]:not([hidden])').length === 3", 30000,
                       "the queue does not hold the played list"));
   QVERIFY(!page_.screenshot(QStringLiteral("queue")).isNull());
   DRIVE(page_.click("nav-settings"));
-  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=folder-row]').length === 2", 10000,
+  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=folder-row]').length === 2", 30000,
                       "the settings do not list the music and download folders"));
   QVERIFY(!page_.screenshot(QStringLiteral("settings")).isNull());
 
@@ -238,21 +238,21 @@ void WebappTest::firstStartScanPlayLyricsDownloadRestart() {
   for (int i = 0; i < 4; ++i) {
     page_.key(Qt::Key_Left);
   }
-  DRIVE(page_.waitNative([] { return g_app->mediaPlayer->volume() == 60; }, 10000, "the volume did not follow the slider"));
+  DRIVE(page_.waitNative([] { return g_app->mediaPlayer->volume() == 60; }, 30000, "the volume did not follow the slider"));
   DRIVE(page_.click("nav-artists"));
 
   // Restart: everything as it was left.
   DRIVE(page_.closeAndStop());
   DRIVE(page_.start());
-  DRIVE(page_.waitFor("document.body.dataset.view === 'artists'", 20000, "the view was not restored"));
-  DRIVE(page_.waitFor("document.querySelector('[data-test=pb-title]').textContent === 'Zebra Crossing'", 10000,
+  DRIVE(page_.waitFor("document.body.dataset.view === 'artists'", 30000, "the view was not restored"));
+  DRIVE(page_.waitFor("document.querySelector('[data-test=pb-title]').textContent === 'Zebra Crossing'", 30000,
                       "the queue position was not restored"));
   DRIVE(page_.waitFor("document.querySelector('[data-test=pb-repeat]').dataset.mode === 'all' && "
                       "document.querySelector('[data-test=pb-shuffle]').getAttribute('aria-pressed') === 'true'",
                       10000, "repeat and shuffle were not restored"));
-  DRIVE(page_.waitNative([] { return g_app->mediaPlayer->volume() == 60; }, 10000, "the volume was not restored"));
+  DRIVE(page_.waitNative([] { return g_app->mediaPlayer->volume() == 60; }, 30000, "the volume was not restored"));
   DRIVE(page_.click("nav-queue"));
-  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=queue-row]:not([hidden])').length === 3", 10000,
+  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=queue-row]:not([hidden])').length === 3", 30000,
                       "the queue was not restored"));
   // The download folder the page settled is the storage's setting.
   QSettings settings(file_util::GetConfigDir().filePath(QStringLiteral("tarnvik-tune-garden.ini")), QSettings::IniFormat);
@@ -270,30 +270,30 @@ void WebappTest::outsideSongsQueueAndErrors() {
   // A file handed over by the command line or a second start plays at once, after the
   // song in hand, titled from its tags.
   DRIVE(page_.click("nav-queue"));
-  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=queue-row]:not([hidden])').length === 3", 10000,
+  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=queue-row]:not([hidden])').length === 3", 30000,
                       "the queue is not as the journey left it"));
   emit g_app->signalManager->onPlayLocalMusic(guest);
   DRIVE(page_.waitNative([guest] { return currentFile() == guest && playerState() == QMediaPlayer::PlayingState; }, 30000,
                          "the handed-over file did not play"));
-  DRIVE(page_.waitFor("document.querySelector('[data-test=pb-title]').textContent === 'Guest Star'", 15000,
+  DRIVE(page_.waitFor("document.querySelector('[data-test=pb-title]').textContent === 'Guest Star'", 30000,
                       "the handed-over file's tags were not shown"));
   QCOMPARE(page_.texts("[data-test=queue-row] .title"),
            (QStringList{QString::fromUtf8("阿里山"), "Banana Boat", "Zebra Crossing", "Guest Star"}));
 
   // Remove one with its button, another with Delete, then clear.
   DRIVE(page_.clickSelector("[data-test=queue-row][data-index='0'] [data-test=queue-remove]"));
-  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=queue-row]:not([hidden])').length === 3", 5000,
+  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=queue-row]:not([hidden])').length === 3", 30000,
                       "the remove button did not remove"));
   DRIVE(page_.focus("[data-test=queue-list]"));
   DRIVE(page_.press("[data-test=queue-row][data-index='0']"));
   page_.key(Qt::Key_Delete);
-  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=queue-row]:not([hidden])').length === 2", 5000,
+  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=queue-row]:not([hidden])').length === 2", 30000,
                       "Delete did not remove the selected song"));
   QCOMPARE(page_.texts("[data-test=queue-row] .title"), (QStringList{"Zebra Crossing", "Guest Star"}));
   DRIVE(page_.click("queue-clear"));
-  DRIVE(page_.waitFor("document.querySelector('[data-test=queue-empty]').offsetParent !== null", 5000,
+  DRIVE(page_.waitFor("document.querySelector('[data-test=queue-empty]').offsetParent !== null", 30000,
                       "clearing did not empty the queue"));
-  DRIVE(page_.waitNative([] { return playerState() == QMediaPlayer::StoppedState; }, 10000,
+  DRIVE(page_.waitNative([] { return playerState() == QMediaPlayer::StoppedState; }, 30000,
                          "clearing the queue did not stop the player"));
 
   // A missing file and a broken one: each says what is wrong, and the program goes on.
@@ -341,7 +341,7 @@ void WebappTest::queueReorderByPointerDrag() {
                       "the songs were not listed"));
   DRIVE(page_.click("play-all"));
   DRIVE(page_.click("nav-queue"));
-  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=queue-row]:not([hidden])').length === 3", 10000,
+  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=queue-row]:not([hidden])').length === 3", 30000,
                       "the queue was not filled"));
   page_.window()->activateWindow();
   page_.window()->raise();

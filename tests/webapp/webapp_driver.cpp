@@ -134,15 +134,7 @@ bool WebappDriver::waitNative(const std::function<bool()>& condition, int timeou
 }
 
 bool WebappDriver::click(const QString& hook, const QString& extra) {
-  const QString selector = hookSelector(hook, extra);
-  const QVariant done = eval(QStringLiteral("(function(){const e=document.querySelector(%1);"
-                                            "if(!e||e.disabled)return false;e.click();return true;})()")
-                                 .arg(quoted(selector)));
-  if (!done.toBool()) {
-    last_error_ = QStringLiteral("nothing to click at ") + selector;
-    return false;
-  }
-  return true;
+  return clickSelector(hookSelector(hook, extra));
 }
 
 bool WebappDriver::clickSelector(const QString& selector) {

@@ -151,6 +151,10 @@ export function scanFolder(folder) {
         toast(error, "error");
       } else {
         bridge.send("musiclibrary.observeLibrary", [folder]);
+        // Files the scan had to leave out (names that are not valid text) are named.
+        if (result.reason) {
+          toast(result.reason, "error");
+        }
       }
       loadSongs();
       resolve({ found, error });
@@ -201,6 +205,12 @@ export async function removeSongs(songs, deleteFiles) {
 
 export function start() {
   bridge.on("music_library.onobserveLibrary", reloadSoon);
+  // A watched folder reports a file it cannot import (its name is not valid text).
+  bridge.on("music_library.onaddprogress", (path, count, reason) => {
+    if (reason) {
+      toast(reason, "error");
+    }
+  });
   store.subscribe((state, keys) => {
     if (keys.has("sort")) {
       loadSongs();
