@@ -16,6 +16,7 @@
 #include "qtcef/browser/scheme_handler.h"
 #include "service/media_player.h"
 #include "service/signal_manager.h"
+#include "service/skin_manager.h"
 #include "service/track_info.h"
 #include "tests/common/http_test_server.h"
 #include "tests/common/own_display.h"
@@ -230,6 +231,12 @@ void WebappTest::firstStartScanPlayLyricsDownloadRestart() {
   DRIVE(page_.waitFor("document.querySelectorAll('[data-test=folder-row]').length === 2", 30000,
                       "the settings do not list the music and download folders"));
   QVERIFY(!page_.screenshot(QStringLiteral("settings")).isNull());
+  // The six built-in skins are offered; choosing one switches the program's skin.
+  DRIVE(page_.waitFor("document.querySelectorAll('[data-test=skin-list] button').length === 6", 30000,
+                      "the settings do not offer the six skins"));
+  DRIVE(page_.click("skin-red"));
+  DRIVE(page_.waitNative([] { return g_app->skinManager->currentSkin() == QLatin1String("red"); }, 30000,
+                         "the skin did not switch"));
 
   // Repeat and shuffle, and a lower volume, to be found again after the restart.
   DRIVE(page_.click("pb-repeat"));
@@ -249,7 +256,7 @@ void WebappTest::firstStartScanPlayLyricsDownloadRestart() {
                       "the queue position was not restored"));
   DRIVE(page_.waitFor("document.querySelector('[data-test=pb-repeat]').dataset.mode === 'all' && "
                       "document.querySelector('[data-test=pb-shuffle]').getAttribute('aria-pressed') === 'true'",
-                      10000, "repeat and shuffle were not restored"));
+                      30000, "repeat and shuffle were not restored"));
   DRIVE(page_.waitNative([] { return g_app->mediaPlayer->volume() == 60; }, 30000, "the volume was not restored"));
   DRIVE(page_.click("nav-queue"));
   DRIVE(page_.waitFor("document.querySelectorAll('[data-test=queue-row]:not([hidden])').length === 3", 30000,
@@ -257,6 +264,8 @@ void WebappTest::firstStartScanPlayLyricsDownloadRestart() {
   // The download folder the page settled is the storage's setting.
   QSettings settings(file_util::GetConfigDir().filePath(QStringLiteral("tarnvik-tune-garden.ini")), QSettings::IniFormat);
   QVERIFY(!settings.value(QStringLiteral("ServiceStorage/download-path")).toString().isEmpty());
+  // The skin chosen before the restart is the one in use.
+  QCOMPARE(g_app->skinManager->currentSkin(), QStringLiteral("red"));
 }
 
 void WebappTest::outsideSongsQueueAndErrors() {

@@ -60,7 +60,7 @@ export function registerHotkey(action, keys) {
 }
 
 export function loadSkin(name) {
-  bridge.call("app.loadSkinPackets", ["skin", name, {}]).then(([ok]) => {
+  bridge.call("app.loadSkinPackets", ["default", name, {}]).then(([ok]) => {
     if (ok === false) toast(`The skin "${name}" could not be loaded.`, "error");
     else store.dispatch("setSkin", name);
   }, () => toast("Skins are not available in this version.", "error"));
@@ -76,7 +76,14 @@ export function probeFeatures(handlers) {
   feature("autorun", "app.getAutoRunState", [APP_NAME], true);
   feature("defaultPlayer", "app.isRegisterDefaultClient", [], true);
   feature("tray", "tray_icon.wasInstall", [], true);
-  bridge.on("app.onqueryskinpackets", (skins) => store.dispatch("setStorage", { skins: skins || {} }));
+  // The built-in skins come as { default: [{ name, info }] }: kept as name -> info.
+  bridge.on("app.onqueryskinpackets", (packets) => {
+    const skins = {};
+    for (const skin of (packets && packets.default) || []) {
+      if (skin && skin.name) skins[skin.name] = skin.info || "";
+    }
+    store.dispatch("setStorage", { skins });
+  });
   feature("skins", "app.querySkinPackets", []);
   bridge.call("winhelper.unregisterHotkey", ["probe", true], { timeout: 2500 }).then(() => {
     store.dispatch("setFeature", { name: "hotkeys", on: true });
