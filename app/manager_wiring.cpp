@@ -429,6 +429,10 @@ void ManagerWiring::destroy(const QList<ManagerId>& which) {
   }
 }
 
+ui::NativeWindowPeers ManagerWiring::nativeWindowPeers() const {
+  return windowPeersOf(managers_);
+}
+
 native::Peers ManagerWiring::nativePeers() const {
   return peersOf(managers_);
 }

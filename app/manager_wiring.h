@@ -7,6 +7,7 @@
 
 #include "app/managers.h"
 #include "native/peers.h"
+#include "ui/views/native_window_peers.h"
 
 class Application;
 
@@ -72,6 +73,8 @@ class ManagerWiring {
   // The services the bridge objects of a web window use; the window opener is left to
   // the window manager, which is it.
   native::Peers nativePeers() const;
+  // The services the desktop lyrics window and the mini player use.
+  ui::NativeWindowPeers nativeWindowPeers() const;
   // The managers nativePeers() fills.
   static QList<ManagerId> nativePeerManagers();
 

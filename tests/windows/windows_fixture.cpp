@@ -50,15 +50,8 @@ native::Peers bridgePeers() {
 }
 
 ui::NativeWindowPeers windowPeers() {
-  Managers& m = managers();
-  ui::NativeWindowPeers peers;
-  peers.lrcManager = m.lrcManager;
-  peers.mediaPlayer = m.mediaPlayer;
-  peers.settingsManager = m.settingsManager;
-  peers.signalManager = m.signalManager;
-  peers.skinManager = m.skinManager;
-  peers.storageManager = m.storageManager;
-  return peers;
+  managers();
+  return wired()->wiring().nativeWindowPeers();
 }
 
 QImage grabScreen(QWidget* widget) {
