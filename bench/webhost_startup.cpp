@@ -130,6 +130,6 @@ int main(int argc, char** argv) {
   std::printf("start-up to entry page loaded, median of %d runs\n", runs);
   std::printf("  program:          %8.1f ms\n", program);
   std::printf("  bare web view:    %8.1f ms\n", bare);
-  std::printf("  ratio:            %8.2f\n", program / bare);
+  std::printf("start-up time, program over bare web view (below 1 is better): ratio %.2f\n", program / bare);
   return 0;
 }
