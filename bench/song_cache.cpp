@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
   std::printf("trim pass, %d files below capacity: %.1f us (listing floor %.1f us, ratio %.2f)\n", kFiles, trim_keep,
               list_floor, trim_keep / list_floor);
   std::printf("trim pass deleting the 500 oldest: %.1f us (%d files left)\n", trim_delete, left);
-  // The figure a user meets most: finding a song's cached copy before it plays.
   std::printf("trim pass deleting, cost over the listing floor: %.2f\n", trim_delete / list_floor);
+  // The figure a user meets most: finding a song's cached copy before it plays.
   std::printf("look-up with the copy present, cost over one stat (below 1 is better): ratio %.2f\n",
               mp3_hit / stat_floor);
 
