@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "app/application.h"
+#include "bench/child_run.h"
 #include "app/manager_wiring.h"
 #include "service/lrc_manager.h"
 #include "service/media_player.h"
@@ -43,17 +44,6 @@ QString lyrics() {
 
 QString lineText(qint64 position) {
   return QStringLiteral(" Moonlight over the garden%1").arg(position / 4000);
-}
-
-double processCpuSeconds() {
-  QFile stat(QStringLiteral("/proc/self/stat"));
-  if (!stat.open(QIODevice::ReadOnly)) {
-    return -1;
-  }
-  const QByteArray line = stat.readAll();
-  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-  const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // The floor: a widget that paints the current line's text with QPainter on every report.
@@ -130,9 +120,9 @@ int runChild(int argc, char** argv, const QString& mode) {
   // Let the windows come up before the measured span.
   QTimer::singleShot(1000, [&] {
     ticker.start();
-    const double start = processCpuSeconds();
+    const double start = bench::processCpuSeconds();
     QTimer::singleShot(kRunMs, [&, start] {
-      const double used = processCpuSeconds() - start;
+      const double used = bench::processCpuSeconds() - start;
       std::printf("%f %lld\n", used, static_cast<long long>(position));
       g_app->quit();
     });
@@ -147,16 +137,7 @@ int runChild(int argc, char** argv, const QString& mode) {
 
 bool measure(const QString& self, const QString& mode, const QProcessEnvironment& environment, double* cpu,
              qint64* position) {
-  QProcess child;
-  child.setProcessEnvironment(environment);
-  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  child.start(self, {QStringLiteral("--child"), mode});
-  if (!child.waitForFinished(kRunMs * 6)) {
-    child.kill();
-    child.waitForFinished(5000);
-    return false;
-  }
-  const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+  const QList<QByteArray> parts = bench::childFields(self, {QStringLiteral("--child"), mode}, environment, kRunMs * 6);
   if (parts.size() != 2) {
     return false;
   }

@@ -20,6 +20,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "bench/child_run.h"
 #include "service/media_player.h"
 #include "service/media_player_cache.h"
 
@@ -27,19 +28,6 @@ namespace {
 
 constexpr int kPlayMs = 20000;
 constexpr int kDefaultRounds = 5;
-
-// User plus system time of this process, all threads, in seconds.
-double processCpuSeconds() {
-  QFile stat(QStringLiteral("/proc/self/stat"));
-  if (!stat.open(QIODevice::ReadOnly)) {
-    return -1;
-  }
-  const QByteArray line = stat.readAll();
-  // The fields after the command name, which is in parentheses and may hold blanks.
-  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-  const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 int runChild(const QString& mode, const QString& file) {
   int argc = 1;
@@ -64,10 +52,10 @@ int runChild(const QString& mode, const QString& file) {
     own->playWithFade();
     player = own;
   }
-  const double start = processCpuSeconds();
+  const double start = bench::processCpuSeconds();
   QTimer::singleShot(kPlayMs, &app, &QCoreApplication::quit);
   app.exec();
-  const double used = processCpuSeconds() - start;
+  const double used = bench::processCpuSeconds() - start;
   std::printf("%f %lld %lld\n", used, static_cast<long long>(player->position()), static_cast<long long>(reports));
   delete player;
   return 0;
@@ -75,13 +63,8 @@ int runChild(const QString& mode, const QString& file) {
 
 bool measure(const QString& self, const QString& mode, const QString& file, double* cpu, qint64* position,
              qint64* reports) {
-  QProcess child;
-  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  child.start(self, {QStringLiteral("--child"), mode, file});
-  if (!child.waitForFinished(kPlayMs * 4)) {
-    return false;
-  }
-  const QList<QByteArray> parts = child.readAllStandardOutput().trimmed().split('\n').last().split(' ');
+  const QList<QByteArray> parts = bench::childFields(self, {QStringLiteral("--child"), mode, file},
+                                                     QProcessEnvironment::systemEnvironment(), kPlayMs * 4);
   if (parts.size() != 3) {
     return false;
   }
