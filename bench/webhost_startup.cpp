@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "app/application.h"
+#include "bench/web_child.h"
 #include "app/browser_start.h"
 #include "qtcef/browser/client_app_browser.h"
 #include "qtcef/browser/scheme_handler.h"
@@ -94,19 +95,9 @@ double median(QVector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qtcef::ClientAppBrowser::isSubProcess(argc, argv)) {
-    return qtcef::ClientAppBrowser::runSubProcess(argc, argv);
-  }
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--bench-child=program") == 0) {
-      return runProgram(argc, argv);
-    }
-    if (std::strcmp(argv[i], "--bench-child=bare") == 0) {
-      // The same executable serves both children's sub-processes.
-      qtcef::ClientAppBrowser::prepareEnvironment({}, {});
-      qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-      return runBare(argc, argv);
-    }
+  int child_result = 0;
+  if (bench::runWebChild(argc, argv, runProgram, runBare, &child_result)) {
+    return child_result;
   }
 
   QCoreApplication app(argc, argv);
