@@ -2,8 +2,6 @@
 
 #include <QCursor>
 #include <QDebug>
-
-#include "base/required_peer.h"
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -12,6 +10,8 @@
 #include <QScreen>
 #include <QUrl>
 
+#include "base/external_url.h"
+#include "base/required_peer.h"
 #include "service/dbus_manager.h"
 #include "service/resources_manager.h"
 
@@ -96,9 +96,7 @@ void OS::isOnLine() {
 void OS::navigateExternal(const QString& url) {
   // The page may name any text here: only web and mail addresses leave the program.
   const QUrl target(url, QUrl::TolerantMode);
-  const QString scheme = target.scheme().toLower();
-  if (!target.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https") &&
-                            scheme != QLatin1String("mailto"))) {
+  if (!base::IsOpenableOutside(target)) {
     qWarning() << "[OS]::navigateExternal() refused address:" << url;
     return;
   }

@@ -41,11 +41,17 @@ SkinManager::SkinManager(SettingsManager* settings) : QObject(nullptr), settings
 }
 
 QString SkinManager::currentSkin() {
-  if (skin_name_.isEmpty() && settings_) {
-    skin_name_ = settings_->value(QLatin1String(kSettingsGroup), QLatin1String(kCurrentSkinKey)).toString();
+  if (skin_name_.isEmpty()) {
+    if (settings_) {
+      skin_name_ = settings_->value(QLatin1String(kSettingsGroup), QLatin1String(kCurrentSkinKey)).toString();
+    }
+    // A stored name that is empty would point every picture at the skins' parent folder
+    // (and send every look-up back to the settings file).
+    if (skin_name_.isEmpty()) {
+      skin_name_ = QStringLiteral("default");
+    }
   }
-  // A stored name that is empty would point every picture at the skins' parent folder.
-  return skin_name_.isEmpty() ? QStringLiteral("default") : skin_name_;
+  return skin_name_;
 }
 
 QString SkinManager::resolveSkinPath(const QString& path) {

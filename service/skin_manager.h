@@ -19,7 +19,7 @@ class SkinManager : public QObject {
  public:
   explicit SkinManager(SettingsManager* settings);
 
-  // The current skin name, read lazily from the settings; empty while none is stored.
+  // The current skin name, read lazily from the settings; "default" while none is stored.
   QString currentSkin();
   // The path with every "SKIN_ROOT" replaced by the current skin's resource folder.
   QString resolveSkinPath(const QString& path);

@@ -13,9 +13,6 @@ class PopupRedirector : public QWebEnginePage {
  public:
   explicit PopupRedirector(QWebEngineProfile* profile, QObject* parent = nullptr);
 
-  // Whether a popup's address may go to the desktop's opener: http, https and mailto.
-  static bool isHandedToDesktop(const QUrl& url);
-
  protected:
   bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool is_main_frame) override;
 
